@@ -1,0 +1,140 @@
+#include "foundation/cxCharStream.h"
+
+#include <sstream>
+
+#include "foundation/ctkErrors.h"
+
+namespace {
+constexpr std::int32_t kMaxLineRead = 512;
+}
+
+bool cxCharSource::bReadLineAt(std::int32_t, std::int32_t, std::string&, char) { return false; }
+std::string cxCharSource::strName() const { return std::string(); }
+void cxCharSource::vStartLineMap() {}
+bool cxCharSource::bQuery(std::int32_t) const { return false; }
+
+bool cxCharSourceBase::bGetCurrentLineText(std::string& strOut) {
+  return bReadLineAt(m_nLineStart, kMaxLineRead, strOut, '\n');
+}
+bool cxCharSourceBase::bGetLineTextAt(std::int32_t, std::string&) { return false; }
+std::int32_t cxCharSourceBase::nLineOfPosition(std::int32_t) const { return -1; }
+std::int32_t cxCharSourceBase::nPositionOfLine(std::int32_t) const { return -1; }
+void cxCharSourceBase::vRecordLineStart(std::int32_t, std::int32_t) {}
+
+void cxLineMappedCharSource::vStartLineMap() { vRecordLineStart(0, 0); }
+
+bool cxLineMappedCharSource::bGetLineTextAt(std::int32_t nPosition, std::string& strOut) {
+  const std::int32_t nStart = nPositionOfLine(nLineOfPosition(nPosition));
+  return bReadLineAt(nStart < 0 ? 0 : nStart, kMaxLineRead, strOut, '\n');
+}
+
+std::int32_t cxLineMappedCharSource::nLineOfPosition(std::int32_t nPosition) const {
+  auto it = m_startToLine.upper_bound(nPosition);
+  if (it == m_startToLine.begin()) return 0;
+  return std::prev(it)->second;
+}
+
+std::int32_t cxLineMappedCharSource::nPositionOfLine(std::int32_t nLine) const {
+  if (nLine == 0) return 0;
+  const auto it = m_lineToStart.find(nLine);
+  return it == m_lineToStart.end() ? -1 : it->second;
+}
+
+void cxLineMappedCharSource::vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) {
+  m_lineToStart.emplace(nLine, nPosition);
+  m_startToLine.emplace(nPosition, nLine);
+}
+
+cxCharStream::cxCharStream(std::unique_ptr<std::istream> source, std::string strStreamName,
+                           bool bAutoDeleteFlag)
+    : m_pSource(std::move(source)),
+      m_pBuf(m_pSource ? m_pSource->rdbuf() : nullptr),
+      m_strName(std::move(strStreamName)),
+      m_bAutoDelete(bAutoDeleteFlag) {
+  vRefill();
+}
+
+cxCharStream::~cxCharStream() = default;
+
+void cxCharStream::vRefill() {
+  if (m_pBuf == nullptr) {
+    m_bExhausted = true;
+    return;
+  }
+  const int ch = m_pBuf->sbumpc();
+  if (ch == std::char_traits<char>::eof()) {
+    m_bExhausted = true;
+    m_pSource->setstate(std::ios::eofbit);
+    return;
+  }
+  m_cLookAhead = static_cast<char>(ch);
+}
+
+char cxCharStream::cGetChar() {
+  char c;
+  if (!m_strPutBack.empty()) {
+    c = m_strPutBack.back();
+    m_strPutBack.pop_back();
+  } else {
+    if (m_bExhausted) throw cxTokenizerException(ERR_READ_PAST_EOF);
+    c = m_cLookAhead;
+    vRefill();
+  }
+  if (c == '\n') {
+    vRecordLineStart(m_nLine + 1, m_nPosition + 1);
+    ++m_nLine;
+    m_nColumn = 0;
+    m_nLineStart = m_nPosition + 1;
+  } else if (m_nColumn != -1) {
+    ++m_nColumn;
+  }
+  ++m_nPosition;
+  return c;
+}
+
+void cxCharStream::vUnreadNewline() {
+  --m_nLine;
+  m_nColumn = -1;
+  m_nLineStart = nPositionOfLine(m_nLine);
+}
+
+bool cxCharStream::bPutBack(char c) {
+  m_strPutBack.push_back(c);
+  --m_nPosition;
+  if (c == '\n') vUnreadNewline();
+  return true;
+}
+
+bool cxCharStream::bPutBackString(const char* psz) {
+  if (psz == nullptr) return true;
+  const std::string_view text(psz);
+  m_strPutBack.append(text.rbegin(), text.rend());
+  for (const char c : text) {
+    --m_nPosition;
+    if (c == '\n') vUnreadNewline();
+  }
+  return true;
+}
+
+bool cxCharStream::bReadLineAt(std::int32_t nStart, std::int32_t nMaxLength, std::string& strOut,
+                               char cDelimiter) {
+  strOut.clear();
+  if (m_pBuf == nullptr) return true;
+  m_pSource->clear();
+  const auto saved = m_pBuf->pubseekoff(0, std::ios::cur, std::ios::in);
+  m_pBuf->pubseekpos(nStart, std::ios::in);
+  for (std::int32_t n = 0; n < nMaxLength; ++n) {
+    const int ch = m_pBuf->sbumpc();
+    if (ch == std::char_traits<char>::eof() || static_cast<char>(ch) == cDelimiter) break;
+    strOut.push_back(static_cast<char>(ch));
+  }
+  m_pBuf->pubseekpos(saved, std::ios::in);
+  return true;
+}
+
+std::unique_ptr<cxCharStream> pMakeStringStream(const std::string& strText,
+                                                std::string strStreamName,
+                                                bool bAutoDeleteFlag) {
+  return std::make_unique<cxCharStream>(std::make_unique<std::istringstream>(strText),
+                                        std::move(strStreamName), bAutoDeleteFlag);
+}

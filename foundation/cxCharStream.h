@@ -1,0 +1,117 @@
+#pragma once
+// The character input stream the tokenizer reads: one character at a time with
+// look-ahead, put-back of characters and texts, position and line bookkeeping.
+//
+// cxCharSource      the abstract interface
+// cxCharSourceBase  line, column, position and line start
+// cxLineMappedCharSource  the two line maps
+// cxCharStream      a text input stream with look-ahead and put-back buffer
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/ctkAutoDelete.h"
+
+class cxCharSource : public ctkAutoDelete {
+ public:
+  virtual ~cxCharSource() = default;
+  // Reads up to nMaxLength characters from nStart up to the delimiter.
+  virtual bool bReadLineAt(std::int32_t nStart, std::int32_t nMaxLength, std::string& strOut,
+                           char cDelimiter);
+  virtual std::string strName() const;
+  virtual char cGetChar() = 0;
+  virtual char cPeekChar() const = 0;
+  virtual bool bPutBack(char c) = 0;
+  virtual bool bPutBackString(const char* psz) = 0;
+  virtual bool bAtEnd() const = 0;
+  virtual void vStartLineMap();
+  // A query no class of the family answers with true.
+  virtual bool bQuery(std::int32_t nArg) const;
+  virtual std::int32_t nGetLine() const = 0;
+  virtual std::int32_t nGetPosition() const = 0;
+  virtual std::int32_t nGetColumn() const = 0;
+  virtual bool bGetCurrentLineText(std::string& strOut) = 0;
+  virtual bool bGetLineTextAt(std::int32_t nPosition, std::string& strOut) = 0;
+  virtual std::int32_t nLineOfPosition(std::int32_t nPosition) const = 0;
+  virtual std::int32_t nPositionOfLine(std::int32_t nLine) const = 0;
+  virtual void vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) = 0;
+};
+
+class cxCharSourceBase : public cxCharSource {
+ public:
+  std::int32_t nGetLine() const override { return m_nLine; }
+  std::int32_t nGetPosition() const override { return m_nPosition; }
+  std::int32_t nGetColumn() const override { return m_nColumn; }
+  bool bGetCurrentLineText(std::string& strOut) override;
+  bool bGetLineTextAt(std::int32_t nPosition, std::string& strOut) override;
+  std::int32_t nLineOfPosition(std::int32_t nPosition) const override;
+  std::int32_t nPositionOfLine(std::int32_t nLine) const override;
+  void vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) override;
+
+ protected:
+  std::int32_t m_nLine = 0;
+  std::int32_t m_nColumn = 0;
+  std::int32_t m_nPosition = 0;
+  std::int32_t m_nLineStart = 0;
+};
+
+class cxLineMappedCharSource : public cxCharSourceBase {
+ public:
+  void vStartLineMap() override;
+  bool bGetLineTextAt(std::int32_t nPosition, std::string& strOut) override;
+  std::int32_t nLineOfPosition(std::int32_t nPosition) const override;
+  std::int32_t nPositionOfLine(std::int32_t nLine) const override;
+  void vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) override;
+
+ protected:
+  std::map<std::int32_t, std::int32_t> m_lineToStart;
+  std::map<std::int32_t, std::int32_t> m_startToLine;
+};
+
+class cxCharStream : public cxLineMappedCharSource {
+ public:
+  // Takes ownership of the source. A holder deletes the stream on release only
+  // when bAutoDeleteFlag is true.
+  cxCharStream(std::unique_ptr<std::istream> source, std::string strStreamName,
+               bool bAutoDeleteFlag);
+  ~cxCharStream() override;
+  cxCharStream(const cxCharStream&) = delete;
+  cxCharStream& operator=(const cxCharStream&) = delete;
+
+  bool bAutoDelete() const override { return m_bAutoDelete; }
+  bool bReadLineAt(std::int32_t nStart, std::int32_t nMaxLength, std::string& strOut,
+                   char cDelimiter) override;
+  std::string strName() const override { return m_strName; }
+  char cGetChar() override;
+  char cPeekChar() const override {
+    if (!m_strPutBack.empty()) return m_strPutBack.back();
+    return m_bExhausted ? '\0' : m_cLookAhead;
+  }
+  bool bPutBack(char c) override;
+  bool bPutBackString(const char* psz) override;
+  bool bAtEnd() const override { return m_strPutBack.empty() && m_bExhausted; }
+
+  void vSetName(std::string strNewName) { m_strName = std::move(strNewName); }
+
+ private:
+  void vRefill();
+  void vUnreadNewline();
+
+  std::unique_ptr<std::istream> m_pSource;
+  std::streambuf* m_pBuf;  // read through the buffer: this sits under the tokenizer's loop
+  char m_cLookAhead = 0;
+  bool m_bExhausted = false;
+  std::string m_strName;
+  // Characters put back and not yet read again, stored last-to-be-read first so
+  // that reading and putting back are both O(1) at the string's end.
+  std::string m_strPutBack;
+  bool m_bAutoDelete;
+};
+
+// Convenience: a stream over a copy of a text.
+std::unique_ptr<cxCharStream> pMakeStringStream(const std::string& strText,
+                                                std::string strStreamName = "<unnamed>",
+                                                bool bAutoDeleteFlag = false);

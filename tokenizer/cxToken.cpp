@@ -1,0 +1,67 @@
+#include "tokenizer/cxToken.h"
+
+#include <cstring>
+
+#include "analyzer/cxAtomTable.h"
+#include "foundation/cxCharStream.h"
+#include "tokenizer/cxTokenRule.h"
+
+namespace {
+constexpr std::size_t kTextBlock = 64 * 1024;
+}
+
+cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
+  m_end.pPrev = m_end.pNext = &m_end;
+  m_end.nAtmType = 0;
+  m_end.nIDValue = 0;
+}
+
+cxTokenList::~cxTokenList() = default;
+
+const char* cxTokenList::pszStore(std::string_view text) {
+  const std::size_t need = text.size() + 1;
+  if (m_blocks.empty() || m_nBlockUsed + need > m_blocks.back().nSize) {
+    const std::size_t nSize = need > kTextBlock ? need : kTextBlock;
+    m_blocks.push_back({std::make_unique<char[]>(nSize), nSize});
+    m_nBlockUsed = 0;
+  }
+  char* p = m_blocks.back().p.get() + m_nBlockUsed;
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = '\0';
+  m_nBlockUsed += need;
+  return p;
+}
+
+void cxTokenList::vAppend(const char* pszText, const cxTokenRule* pRule, std::int32_t nIDValue,
+                          std::int32_t nExtra, const cxCharSource* pSource) {
+  vAppend(pszText ? std::string_view(pszText) : std::string_view(), pszText != nullptr, pRule,
+          nIDValue, nExtra, pSource);
+}
+
+void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,
+                          std::int32_t nIDValue, std::int32_t nExtra,
+                          const cxCharSource* pSource) {
+  const std::int32_t nPos = pSource ? pSource->nGetPosition() : 0;
+  std::int32_t nAtom = m_atoms.nAtomByRule(pRule);
+  if (pRule != nullptr && pRule->nId == 0) return;  // id 0: counted, never stored
+  if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);
+
+  cxToken& tok = m_tokens.emplace_back();
+  tok.nTOID = nPos;
+  tok.nAtmType = nAtom;
+  tok.nIDValue = nIDValue;
+  tok.pszText = bHasText ? pszStore(text) : nullptr;
+  tok.nExtra = nExtra;
+  tok.pPrev = m_end.pPrev;
+  tok.pNext = &m_end;
+  m_end.pPrev->pNext = &tok;
+  m_end.pPrev = &tok;
+}
+
+void cxTokenList::vClear() {
+  m_tokens.clear();
+  // Keep one text block for reuse; drop the rest.
+  if (m_blocks.size() > 1) m_blocks.resize(1);
+  m_nBlockUsed = 0;
+  m_end.pPrev = m_end.pNext = &m_end;
+}

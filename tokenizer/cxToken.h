@@ -1,0 +1,72 @@
+#pragma once
+// Tokens as the tokenizer delivers them, and the list that keeps them in input
+// order. The list is what the parser walks; parse trees and parse results refer
+// to its elements, so it must outlive them.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class cxAtomTable;
+class cxCharSource;
+class cxTokenRule;
+
+struct cxToken {
+  std::int32_t nTOID = 0;      // source position when the token was appended
+  std::int32_t nAtmType = 0;   // atom id; -1 for a token without a rule
+  std::int32_t nIDValue = 0;   // user id of the producing rule; -1 without a rule
+  const char* pszText = nullptr;  // owned by the list; nullptr for none
+  std::int32_t nExtra = 0;
+  cxToken* pPrev = nullptr;    // list links; the end marker closes the ring
+  cxToken* pNext = nullptr;
+};
+
+// A doubly linked ring with an end marker. Positions are cxToken pointers and
+// stay valid until the list is cleared; the end marker is a position as well.
+// Elements and their texts live in chunked storage so that appending a token
+// does not allocate per token.
+class cxTokenList {
+ public:
+  // Does not take ownership; the atom table must outlive the list.
+  explicit cxTokenList(const cxAtomTable& atoms);
+  virtual ~cxTokenList();
+  cxTokenList(const cxTokenList&) = delete;
+  cxTokenList& operator=(const cxTokenList&) = delete;
+
+  virtual bool bQueryTrue() const { return true; }
+  // pRule may be null (then nIDValue is -1, or a user id standing alone).
+  virtual void vAppend(const char* pszText, const cxTokenRule* pRule, std::int32_t nIDValue,
+                       std::int32_t nExtra, const cxCharSource* pSource);
+  virtual bool bQueryFalse() const { return false; }
+  // Same, for a text that is not zero-terminated.
+  void vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,
+               std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource);
+
+  void vClear();
+
+  cxToken* pFirst() const { return m_end.pNext; }
+  cxToken* pLast() const { return m_end.pPrev; }
+  const cxToken* pEnd() const { return &m_end; }
+  cxToken* pEnd() { return &m_end; }
+  bool bIsEnd(const cxToken* p) const { return p == &m_end; }
+  static cxToken* pNext(const cxToken* p) { return p->pNext; }
+  static cxToken* pPrev(const cxToken* p) { return p->pPrev; }
+  std::size_t nCount() const { return m_tokens.size(); }
+  bool bEmpty() const { return m_tokens.empty(); }
+
+ private:
+  const char* pszStore(std::string_view text);
+
+  const cxAtomTable& m_atoms;
+  cxToken m_end;
+  std::deque<cxToken> m_tokens;
+  // Text storage: large blocks, each text zero-terminated inside one block.
+  struct Block {
+    std::unique_ptr<char[]> p;
+    std::size_t nSize;
+  };
+  std::vector<Block> m_blocks;
+  std::size_t m_nBlockUsed = 0;
+};

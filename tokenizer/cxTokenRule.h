@@ -1,0 +1,144 @@
+#pragma once
+// Token rules: a fixed text (literal) or a recogniser that decides one input
+// character at a time whether its kind of token goes on and when it is
+// complete. Rules are immutable; what a rule remembers while consuming a token
+// lives in a cxTokenRuleState kept by the tokenizer context, so one rule can
+// serve any number of tokenizers.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/ctkAutoDelete.h"
+
+class cxTokenizer;
+class cxTokenizerContext;
+
+enum : std::uint32_t {
+  TRF_LITERAL = 0x1,
+  TRF_SEPARATOR = 0x2,
+  TRF_SEPARATOR_TRIE = 0x4,
+  TRF_NAMED = 0x8,
+};
+
+// Per-rule matching state; owned by the tokenizer context. One record type
+// serves every kind; nEscapePhase and strHexDigits are used by strings only.
+struct cxTokenRuleState {
+  bool bReleased = false;
+  bool bFinished = false;
+  bool bMark = false;
+  std::string strText;
+  std::int32_t nEscapePhase = 0;
+  std::string strHexDigits;
+
+  void vReset() {
+    bReleased = bFinished = bMark = false;
+    strText.clear();
+    strHexDigits.clear();
+    nEscapePhase = 0;
+  }
+};
+
+class cxTokenRule : public ctkAutoDelete {
+ public:
+  // Throws ERR_TOKEN_RULE_INIT when the text contradicts the flags: literal and
+  // named rules need one, the other kinds take none.
+  cxTokenRule(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const char* pszText,
+              const std::string& strSourceLine);
+  cxTokenRule(const cxTokenRule&) = delete;
+  cxTokenRule& operator=(const cxTokenRule&) = delete;
+
+  bool bAutoDelete() const override { return true; }
+  virtual ~cxTokenRule() = default;
+  virtual void vSetOptions(const std::string& strOptions);
+  virtual bool bHasReinsertText(cxTokenizerContext& ctx) const;
+  virtual void vGetReinsertText(cxTokenizerContext& ctx, std::string& strOut) const;
+  virtual void vAttachTokenizer(int nOn, cxTokenizer* pTokenizer) const;
+  virtual std::string strGetName() const;
+  // May set bComplete, never clears it.
+  virtual bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                           std::int32_t nIndex) const = 0;
+  virtual void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+                         std::int32_t nIndex) const = 0;
+  // True and the token's text when the rule supplies one; false when the text
+  // is the matched characters themselves.
+  virtual bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const = 0;
+
+  std::uint32_t nFlags;
+  std::string strSource;
+  std::string strText;
+  std::uint32_t nId;
+};
+
+class cxTokenRuleLiteral final : public cxTokenRule {
+ public:
+  cxTokenRuleLiteral(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const char* pszText,
+                     const std::string& strSourceLine);
+  bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                   std::int32_t nIndex) const override;
+  void vFeedChar(cxTokenizerContext&, char, bool, std::int32_t, std::int32_t) const override {}
+  bool bGetTokenText(cxTokenizerContext&, std::string&) const override { return false; }
+};
+
+class cxTokenRuleNamed final : public cxTokenRule {
+ public:
+  cxTokenRuleNamed(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const char* pszText,
+                   const std::string& strSourceLine);
+  std::string strGetName() const override { return strText; }
+  bool bAcceptChar(cxTokenizerContext&, char, bool&, std::int32_t, std::int32_t) const override {
+    return false;
+  }
+  void vFeedChar(cxTokenizerContext&, char, bool, std::int32_t, std::int32_t) const override {}
+  bool bGetTokenText(cxTokenizerContext&, std::string&) const override { return false; }
+};
+
+class cxTokenRuleNumber final : public cxTokenRule {
+ public:
+  cxTokenRuleNumber(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
+                    const std::string& strSourceLine, const char* pszText = nullptr);
+  std::string strGetName() const override { return "number"; }
+  bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                   std::int32_t nIndex) const override;
+  void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+                 std::int32_t nIndex) const override;
+  bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+};
+
+class cxTokenRuleString final : public cxTokenRule {
+ public:
+  cxTokenRuleString(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
+                    const std::string& strSourceLine, const char* pszText = nullptr);
+  std::string strGetName() const override { return "string"; }
+  bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                   std::int32_t nIndex) const override;
+  void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+                 std::int32_t nIndex) const override;
+  bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+};
+
+// One class per comment kind, each with a collecting choice: collecting decides
+// only whether the comment token's text is its body or empty.
+class cxTokenRuleMultiLineComment final : public cxTokenRule {
+ public:
+  cxTokenRuleMultiLineComment(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
+                              const std::string& strSourceLine, bool bCollecting);
+  std::string strGetName() const override { return "multilinecomment"; }
+  bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                   std::int32_t nIndex) const override;
+  void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+                 std::int32_t nIndex) const override;
+  bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+  const bool bCollect;
+};
+
+class cxTokenRuleSingleLineComment final : public cxTokenRule {
+ public:
+  cxTokenRuleSingleLineComment(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
+                               const std::string& strSourceLine, bool bCollecting);
+  std::string strGetName() const override { return "singlelinecomment"; }
+  bool bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete, std::int32_t nStart,
+                   std::int32_t nIndex) const override;
+  void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+                 std::int32_t nIndex) const override;
+  bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+  const bool bCollect;
+};

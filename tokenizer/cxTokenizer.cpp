@@ -1,0 +1,299 @@
+#include "tokenizer/cxTokenizer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "tokenizer/cxTokenizerMap.h"
+
+namespace {
+// The selection starts from the largest offset the pending text can hold, so a
+// piece of any length in front of a separator is still delivered.
+constexpr std::int32_t kNoStart = std::numeric_limits<std::int32_t>::max();
+}  // namespace
+
+cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
+    : m_context(this), m_map(map), m_pSink(pSink) {
+  m_map.vAttachTokenizer(1, this);
+}
+
+cxTokenizer::~cxTokenizer() {
+  m_map.vAttachTokenizer(0, this);
+  m_inputs.clear();
+  vDeleteKnownStreams();
+  if (m_pSink != nullptr && m_pSink->bAutoDelete()) delete m_pSink;
+  m_context.vFullReset();
+}
+
+void cxTokenizer::vPushInput(cxCharSource* pSource) {
+  if (pSource == nullptr) return;
+  if (std::find(m_inputs.begin(), m_inputs.end(), pSource) != m_inputs.end()) return;
+  m_inputs.push_back(pSource);
+  m_known.insert(pSource);
+}
+
+void cxTokenizer::vPopInput(cxCharSource* pSource) {
+  if (pSource == nullptr) {
+    m_inputs.clear();
+    return;
+  }
+  if (!m_inputs.empty() && m_inputs.back() == pSource) m_inputs.pop_back();
+}
+
+void cxTokenizer::vDeleteKnownStreams() {
+  for (cxCharSource* p : m_known) {
+    if (p->bAutoDelete()) delete p;
+  }
+  m_known.clear();
+}
+
+void cxTokenizer::vReleaseInputs() {
+  if (m_inputs.empty()) vDeleteKnownStreams();
+}
+
+void cxTokenizer::vReset() {
+  vPopInput(nullptr);
+  vReleaseInputs();
+  m_map.vAttachTokenizer(0, this);
+  m_context.vFullReset();
+  m_context.strPending.clear();
+  m_context.nFlags = 0;
+  m_map.vAttachTokenizer(1, this);
+}
+
+void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule) {
+  m_pSink->nOnToken(strText, pRule, pTopInput());
+}
+
+void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
+                                 std::int32_t nLength) {
+  cxMatchAttempt& a = m_context.m_attempts.emplace_back();  // the list's front
+  a.nStart = nStart;
+  a.pNode = pNode;
+  a.nAcceptEnd = bComplete ? nLength : -1;
+  a.pAcceptNode = bComplete ? pNode : nullptr;
+}
+
+void cxTokenizer::vNextToken(bool bFlush) {
+  cxCharSource* const pTop = m_inputs.back();
+  const char c = pTop->cGetChar();
+  const bool bFinal = pTop->bAtEnd() || bFlush;
+
+  cxTokenizerContext& ctx = m_context;
+  ctx.strPending.push_back(c);
+  const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
+  const bool bActive = (ctx.nFlags & CTXF_RULE_ACTIVE) != 0;
+  std::int32_t nSeen = 0;
+  std::int32_t nDead = 0;
+  std::int32_t nClosed = 0;
+  bool bEmit = false;
+
+  // List order is back to front in the vector; attempts inserted during this
+  // pass land behind the index and are not visited.
+  for (std::size_t k = ctx.m_attempts.size(); k-- > 0;) {
+    ++nSeen;
+    if (ctx.m_attempts[k].bClosed) {
+      ++nClosed;
+      continue;
+    }
+    bool bComplete = false;
+    const cxTokenMapNode* pNode = ctx.m_attempts[k].pNode->pStep(
+        ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
+    if (pNode == nullptr) {
+      cxMatchAttempt& a = ctx.m_attempts[k];
+      if (a.nAcceptEnd == -1) {
+        a.bDead = true;
+        ++nDead;
+      } else {
+        a.bClosed = true;
+        ++nClosed;
+      }
+      continue;
+    }
+    pNode->vFeed(ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
+    if (pNode->bRuleNode && !bActive && (ctx.nFlags & CTXF_RULE_ACTIVE)) {
+      if (bSplitBeforeRule(pNode->nStartLength)) return;
+      vInsertAttempt(nLength - pNode->nStartLength, pNode, bComplete, nLength);
+      ++nSeen;
+      ctx.m_attempts[k].bDead = true;
+    }
+    cxMatchAttempt& a = ctx.m_attempts[k];
+    if (bComplete) {
+      if (bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) bEmit = true;
+      a.nAcceptEnd = nLength;
+      a.pAcceptNode = pNode;
+    }
+    a.pNode = pNode;
+  }
+
+  if (!bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) {
+    bool bComplete = false;
+    const cxTokenMapNode* pNode =
+        m_map.rootSeparators.pStep(ctx, c, bComplete, nLength, nLength);
+    if (pNode != nullptr) {
+      pNode->vFeed(ctx, c, bComplete, nLength, nLength);
+      if ((ctx.nFlags & CTXF_RULE_ACTIVE) && bSplitBeforeRule(1)) return;
+      vInsertAttempt(nLength - 1, pNode, bComplete, nLength);
+      ++nSeen;
+    }
+  }
+
+  if (nSeen != 0 && nSeen != nDead) {
+    if (bFinal) {
+      vKeepOnly(pBestAtEnd());
+      nDead = static_cast<std::int32_t>(ctx.m_attempts.size()) - 1;
+      bEmit = true;
+    }
+    if (nSeen - nDead == nClosed) {
+      if (nClosed != 1) vKeepOnly(pBestClosed());
+      bEmit = true;
+    }
+  }
+  vRemoveDead();
+
+  if (bEmit) {
+    vFinishToken();
+    return;
+  }
+  if (!bFinal) return;
+
+  m_strPiece = ctx.strPending;
+  ctx.vClear();
+  const bool bLiteral = bDeliverPiece(m_strPiece);
+  ctx.vClear();
+  ctx.nFlags &= ~CTXF_RULE_ACTIVE;
+  if (!bLiteral) vDeliver(m_strPiece, nullptr);
+}
+
+const cxMatchAttempt* cxTokenizer::pBestAtEnd() const {
+  const cxMatchAttempt* pBest = nullptr;
+  std::int32_t nBestStart = kNoStart;
+  std::int32_t nBestLength = 0;
+  const auto& list = m_context.m_attempts;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->bDead || it->nAcceptEnd == -1) continue;
+    const std::int32_t nLen = it->nAcceptEnd - it->nStart;
+    if (it->nStart < nBestStart || (it->nStart == nBestStart && nLen > nBestLength)) {
+      pBest = &*it;
+      nBestStart = it->nStart;
+      nBestLength = nLen;
+    }
+  }
+  return pBest;
+}
+
+const cxMatchAttempt* cxTokenizer::pBestClosed() const {
+  const cxMatchAttempt* pBest = nullptr;
+  std::int32_t nBestStart = kNoStart;
+  const auto& list = m_context.m_attempts;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->bDead || !it->bClosed) continue;
+    if (it->nStart < nBestStart) {
+      pBest = &*it;
+      nBestStart = it->nStart;
+    }
+  }
+  return pBest;
+}
+
+void cxTokenizer::vKeepOnly(const cxMatchAttempt* pChosen) {
+  for (cxMatchAttempt& a : m_context.m_attempts) {
+    if (&a != pChosen) a.bDead = true;
+  }
+}
+
+void cxTokenizer::vRemoveDead() {
+  auto& list = m_context.m_attempts;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const cxMatchAttempt& a) { return a.bDead; }),
+             list.end());
+}
+
+void cxTokenizer::vFinishToken() {
+  cxTokenizerContext& ctx = m_context;
+  if (ctx.m_attempts.empty()) {
+    m_strPiece = ctx.strPending;
+    if (!bDeliverPiece(m_strPiece)) vDeliver(m_strPiece, nullptr);
+    ctx.vClear();
+    ctx.nFlags &= ~CTXF_RULE_ACTIVE;
+    return;
+  }
+  if (ctx.m_attempts.size() >= 2) throw cxTokenizerException(ERR_UNEXPECTED_TOKEN);
+
+  const cxMatchAttempt a = ctx.m_attempts.front();
+  const cxTokenRule* pRule = a.pAcceptNode ? a.pAcceptNode->pRule : nullptr;
+  if (pRule == nullptr) throw cxTokenizerException(ERR_COMPILER_UNSPECIFIED);
+
+  const std::string& pending = ctx.strPending;
+  m_strToken.assign(pending, static_cast<std::size_t>(a.nStart),
+                    static_cast<std::size_t>(a.nAcceptEnd - a.nStart));
+  m_strPiece.assign(pending, 0, static_cast<std::size_t>(a.nStart));
+  m_strRest.assign(pending, static_cast<std::size_t>(a.nAcceptEnd));
+
+  if (pRule->bGetTokenText(ctx, m_strRuleText)) m_strToken.swap(m_strRuleText);
+  if (pRule->bHasReinsertText(ctx)) {
+    std::string strReinsert;
+    pRule->vGetReinsertText(ctx, strReinsert);
+    pTopInput()->bPutBackString(strReinsert.c_str());
+  }
+  ctx.vClear();
+
+  cxCharSource* const pTop = pTopInput();
+  if (bDeliverPiece(m_strPiece)) {
+    pTop->bPutBackString(m_strRest.c_str());
+  } else {
+    pTop->bPutBackString(m_strRest.c_str());
+    vDeliver(m_strPiece, nullptr);
+  }
+  vDeliver(m_strToken, pRule);
+  ctx.vClear();
+}
+
+bool cxTokenizer::bDeliverPiece(const std::string& strPiece) {
+  if (strPiece.empty()) return true;
+  cxTokenizerContext& ctx = m_context;
+  const cxTokenMapNode* pNode = &m_map.rootTokens;
+  bool bComplete = false;
+  for (std::size_t i = 0; i < strPiece.size(); ++i) {
+    const char c = strPiece[i];
+    ctx.strPending.push_back(c);
+    bComplete = false;
+    const auto nIndex = static_cast<std::int32_t>(i);
+    pNode = pNode->pStep(ctx, c, bComplete, 0, nIndex);
+    if (pNode == nullptr) return false;
+    pNode->vFeed(ctx, c, bComplete, 0, nIndex);
+  }
+  if (!bComplete) return false;
+  if (pNode->pRule->bGetTokenText(ctx, m_strRuleText)) {
+    vDeliver(m_strRuleText, pNode->pRule);
+  } else {
+    vDeliver(strPiece, pNode->pRule);
+  }
+  return true;
+}
+
+// A rule has just begun consuming at the current character. The pending text
+// in front of its opening (nExpected characters) is finished as if the input
+// ended there, and the opening goes back into the input to be read again, so
+// that the rule starts a clean match. This covers one- and two-character
+// openings alike: nothing of the opening ends up in the piece.
+bool cxTokenizer::bSplitBeforeRule(std::int32_t nExpected) {
+  cxTokenizerContext& ctx = m_context;
+  const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
+  if (nLength == nExpected) return false;
+
+  ctx.nFlags &= ~CTXF_RULE_ACTIVE;
+  const std::int32_t nCut = nLength - nExpected;
+  pTopInput()->bPutBackString(ctx.strPending.c_str() + nCut);
+  ctx.strPending.resize(static_cast<std::size_t>(nCut));
+
+  // Attempts that reach into the opening belong to it, not to the text in front.
+  for (cxMatchAttempt& a : ctx.m_attempts) {
+    if (a.nStart >= nCut || a.nAcceptEnd > nCut) a.bDead = true;
+  }
+  vKeepOnly(pBestAtEnd());
+  vRemoveDead();
+  vFinishToken();
+  return true;
+}

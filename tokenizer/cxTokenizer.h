@@ -1,0 +1,79 @@
+#pragma once
+// Turns characters from a stack of character streams into tokens with the two
+// tries of a loaded token map and hands every token to its sink.
+//
+// Separators cut the input and tokens are looked up: at every position a match
+// attempt starts at the separator trie's root; when a separator match has been
+// chosen, the text in front of it (the piece) is looked up as a whole in the
+// token trie, and the characters read beyond the match are pushed back.
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+
+#include "foundation/ctkAutoDelete.h"
+#include "tokenizer/cxTokenizerContext.h"
+
+class cxCharSource;
+class cxTokenRule;
+class cxTokenizerMap;
+class cxTokenMapNode;
+
+class cxTokenSink : public ctkAutoDelete {
+ public:
+  virtual bool bSinkQuery() const { return true; }
+  // Returns the running token count; the tokenizer ignores it.
+  virtual std::int32_t nOnToken(const std::string& strText, const cxTokenRule* pRule,
+                                cxCharSource* pSource) = 0;
+  virtual ~cxTokenSink() = default;
+};
+
+class cxTokenizer {
+ public:
+  // Neither is owned, except that the sink is deleted on destruction when its
+  // bAutoDelete answers true. The map must outlive the tokenizer.
+  cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink);
+  virtual ~cxTokenizer();
+  virtual bool bQueryTrue() const { return true; }
+  cxTokenizer(const cxTokenizer&) = delete;
+  cxTokenizer& operator=(const cxTokenizer&) = delete;
+
+  void vPushInput(cxCharSource* pSource);
+  // The top stream is popped if it is the one given; nullptr pops every stream.
+  void vPopInput(cxCharSource* pSource);
+  // With an empty input stack: deletes the known auto-delete streams, forgets all.
+  void vReleaseInputs();
+  void vReset();
+  // Reads one character from the top stream and advances the match. The input
+  // stack must not be empty and the top stream not at its end.
+  void vNextToken(bool bFlush);
+
+  cxCharSource* pTopInput() const { return m_inputs.empty() ? nullptr : m_inputs.back(); }
+  bool bHasInput() const { return !m_inputs.empty(); }
+  const cxTokenizerContext& context() const { return m_context; }
+
+ private:
+  void vDeliver(const std::string& strText, const cxTokenRule* pRule);
+  const cxMatchAttempt* pBestAtEnd() const;
+  const cxMatchAttempt* pBestClosed() const;
+  void vKeepOnly(const cxMatchAttempt* pChosen);
+  void vRemoveDead();
+  void vFinishToken();
+  bool bDeliverPiece(const std::string& strPiece);
+  bool bSplitBeforeRule(std::int32_t nExpected);
+  void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
+                      std::int32_t nLength);
+  void vDeleteKnownStreams();
+
+  cxTokenizerContext m_context;
+  const cxTokenizerMap& m_map;
+  std::deque<cxCharSource*> m_inputs;  // back() is the top
+  std::set<cxCharSource*> m_known;
+  cxTokenSink* m_pSink;
+  // Scratch texts reused across tokens so that steady state does not allocate.
+  std::string m_strPiece;
+  std::string m_strToken;
+  std::string m_strRest;
+  std::string m_strRuleText;
+};

@@ -1,0 +1,50 @@
+#include "tokenizer/cxTokenizerContext.h"
+
+#include "foundation/cxCharStream.h"
+#include "tokenizer/cxTokenizer.h"
+
+cxTokenRuleState* cxTokenizerContext::pFindRuleState(const cxTokenRule* pRule) const {
+  for (const auto& [rule, state] : m_states) {
+    if (rule == pRule) return state->bReleased ? nullptr : state.get();
+  }
+  return nullptr;
+}
+
+cxTokenRuleState* cxTokenizerContext::pObtainRuleState(const cxTokenRule* pRule) {
+  for (auto& [rule, state] : m_states) {
+    if (rule == pRule) {
+      state->vReset();
+      return state.get();
+    }
+  }
+  m_states.emplace_back(pRule, std::make_unique<cxTokenRuleState>());
+  return m_states.back().second.get();
+}
+
+char cxTokenizerContext::cPeekChar() const {
+  const cxCharSource* p = m_pTokenizer ? m_pTokenizer->pTopInput() : m_pInput;
+  return p ? p->cPeekChar() : '\0';
+}
+
+bool cxTokenizerContext::bAtEnd() const {
+  const cxCharSource* p = m_pTokenizer ? m_pTokenizer->pTopInput() : m_pInput;
+  return p ? p->bAtEnd() : true;
+}
+
+bool cxTokenizerContext::bAllAttemptsClosed() const {
+  for (const cxMatchAttempt& a : m_attempts) {
+    if (!a.bClosed) return false;
+  }
+  return true;
+}
+
+void cxTokenizerContext::vClear() {
+  for (auto& entry : m_states) entry.second->bReleased = true;
+  m_attempts.clear();
+  strPending.clear();
+}
+
+void cxTokenizerContext::vFullReset() {
+  m_states.clear();
+  m_attempts.clear();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The matching state of one tokenizer: pending text, match attempts and the
+// per-rule states that token rules keep while they consume a token.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/ctkAutoDelete.h"
+#include "tokenizer/cxTokenRule.h"
+
+class cxCharSource;
+class cxTokenMapNode;
+class cxTokenizer;
+
+enum : std::uint32_t { CTXF_RULE_ACTIVE = 0x1 };
+
+// One attempt to match at the separator trie.
+struct cxMatchAttempt {
+  bool bClosed = false;
+  bool bDead = false;
+  std::int32_t nStart = 0;
+  std::int32_t nAcceptEnd = -1;
+  const cxTokenMapNode* pNode = nullptr;
+  const cxTokenMapNode* pAcceptNode = nullptr;
+};
+
+class cxTokenizerContext : public ctkAutoDelete {
+ public:
+  // pOwner may be null for a context used on its own (then the input services
+  // use the stream given to vSetInput).
+  explicit cxTokenizerContext(cxTokenizer* pOwner = nullptr) : m_pTokenizer(pOwner) {}
+  bool bAutoDelete() const override { return true; }
+  virtual ~cxTokenizerContext() = default;
+  cxTokenizerContext(const cxTokenizerContext&) = delete;
+  cxTokenizerContext& operator=(const cxTokenizerContext&) = delete;
+
+  // The rule's state, or nullptr when there is none or it is released.
+  cxTokenRuleState* pFindRuleState(const cxTokenRule* pRule) const;
+  // The rule's state, reset; created on first use.
+  cxTokenRuleState* pObtainRuleState(const cxTokenRule* pRule);
+
+  // The tokenizer's top input stream, for look-ahead by the rules.
+  char cPeekChar() const;
+  bool bAtEnd() const;
+  // Stand-alone use (rules tested without a tokenizer).
+  void vSetInput(cxCharSource* pSource) { m_pInput = pSource; }
+
+  // Attempts in list order (front first). Stored reversed so that inserting at
+  // the front is a push_back and attempt objects are reused without allocation.
+  std::size_t nAttempts() const { return m_attempts.size(); }
+  const cxMatchAttempt& attempt(std::size_t nListIndex) const {
+    return m_attempts[m_attempts.size() - 1 - nListIndex];
+  }
+  bool bAllAttemptsClosed() const;
+
+  // Every live state released, every attempt deleted, the pending text emptied.
+  void vClear();
+  // Every state and attempt deleted.
+  void vFullReset();
+
+  std::uint32_t nFlags = 0;
+  std::string strPending;
+  // Reversed list order: back() is the front of the list.
+  std::vector<cxMatchAttempt> m_attempts;
+
+ private:
+  cxTokenizer* m_pTokenizer;
+  cxCharSource* m_pInput = nullptr;
+  // Few rules keep states (strings, numbers, comments): a flat array searched
+  // linearly beats an ordered map here.
+  std::vector<std::pair<const cxTokenRule*, std::unique_ptr<cxTokenRuleState>>> m_states;
+};

@@ -1,0 +1,336 @@
+#include "tokenizer/cxTokenizerMap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/ctkErrors.h"
+
+namespace {
+
+// Keys compare as signed 8-bit values, so 0x80..0xFF sort before the rule
+// entries' key 0 and before all ASCII characters.
+inline bool bKeyLess(char a, char b) {
+  return static_cast<signed char>(a) < static_cast<signed char>(b);
+}
+
+bool bEqualsNoCase(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+bool bIsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The id before the colon, read as strtoul with base 10 does, clamped to 32 bits.
+std::uint32_t nReadId(const std::string& strText) {
+  std::size_t i = 0;
+  while (i < strText.size() && bIsCSpace(strText[i])) ++i;
+  bool bNegative = false;
+  if (i < strText.size() && (strText[i] == '+' || strText[i] == '-')) {
+    bNegative = strText[i] == '-';
+    ++i;
+  }
+  std::uint64_t nValue = 0;
+  bool bOverflow = false;
+  for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i) {
+    nValue = nValue * 10 + static_cast<std::uint64_t>(strText[i] - '0');
+    if (nValue > 0xFFFFFFFFull) bOverflow = true, nValue = 0xFFFFFFFFull + 1;
+  }
+  if (bOverflow) return 0xFFFFFFFFu;
+  const auto n32 = static_cast<std::uint32_t>(nValue);
+  return bNegative ? static_cast<std::uint32_t>(0u - n32) : n32;
+}
+
+// Children of a node in order, visited without recursion: tries are as deep as
+// their longest literal, which is as long as a user's line.
+template <typename Node, typename Visit>
+void vPreOrder(Node& root, Visit visit) {
+  std::vector<Node*> stack{&root};
+  while (!stack.empty()) {
+    Node* p = stack.back();
+    stack.pop_back();
+    visit(*p);
+    for (auto it = p->vecChildren.rbegin(); it != p->vecChildren.rend(); ++it) {
+      stack.push_back(it->pChild.get());
+    }
+  }
+}
+
+}  // namespace
+
+cxTokenMapNode::~cxTokenMapNode() {
+  // Unlink the subtree iteratively so that a long literal does not recurse.
+  std::vector<std::unique_ptr<cxTokenMapNode>> pending;
+  for (Entry& e : vecChildren) pending.push_back(std::move(e.pChild));
+  vecChildren.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<cxTokenMapNode> p = std::move(pending.back());
+    pending.pop_back();
+    for (Entry& e : p->vecChildren) pending.push_back(std::move(e.pChild));
+    p->vecChildren.clear();
+  }
+}
+
+const cxTokenMapNode* cxTokenMapNode::pFindChild(char chKey) const {
+  if (bSorted) {
+    const auto it = std::lower_bound(
+        vecChildren.begin(), vecChildren.end(), chKey,
+        [](const Entry& e, char k) { return bKeyLess(e.chKey, k); });
+    return (it != vecChildren.end() && it->chKey == chKey) ? it->pChild.get() : nullptr;
+  }
+  for (const Entry& e : vecChildren) {
+    if (e.chKey == chKey) return e.pChild.get();
+  }
+  return nullptr;
+}
+
+cxTokenMapNode* cxTokenMapNode::pFindOrAddChild(char chKey, const cxTokenRule* pNewRule) {
+  cxTokenMapNode* pNode = chKey != 0 ? const_cast<cxTokenMapNode*>(pFindChild(chKey)) : nullptr;
+  if (pNode == nullptr) {
+    vecChildren.push_back({chKey, std::make_unique<cxTokenMapNode>()});
+    pNode = vecChildren.back().pChild.get();
+  }
+  if (pNewRule != nullptr) {
+    if (pNode->pRule != nullptr) throw cxTokenizerException(ERR_INVALID_RULE);
+    pNode->pRule = pNewRule;
+  }
+  return pNode;
+}
+
+const cxTokenMapNode* cxTokenMapNode::pStep(cxTokenizerContext& ctx, char c, bool& bComplete,
+                                            std::int32_t nStart, std::int32_t nIndex) const {
+  if (bRuleNode) return pRule->bAcceptChar(ctx, c, bComplete, nStart, nIndex) ? this : nullptr;
+
+  const auto begin = vecChildren.begin();
+  const auto end = vecChildren.end();
+  auto it = std::lower_bound(begin, end, c,
+                             [](const Entry& e, char k) { return bKeyLess(e.chKey, k); });
+  if (it != end && it->chKey == c) {
+    // An entry found for the character is final: the rule entries are not tried.
+    const cxTokenMapNode* pChild = it->pChild.get();
+    if (pChild->pRule == nullptr) return pChild;
+    return pChild->pRule->bAcceptChar(ctx, c, bComplete, nStart, nIndex) ? pChild : nullptr;
+  }
+  if (c != 0) {
+    it = std::lower_bound(begin, end, '\0',
+                          [](const Entry& e, char k) { return bKeyLess(e.chKey, k); });
+  }
+  for (; it != end && it->chKey == 0; ++it) {
+    const cxTokenMapNode* pChild = it->pChild.get();
+    if (pChild->pRule->bAcceptChar(ctx, c, bComplete, nStart, nIndex)) return pChild;
+  }
+  return nullptr;
+}
+
+// Members die in reverse order: the rules, then the separator trie, then the
+// token trie.
+cxTokenizerMap::~cxTokenizerMap() = default;
+
+const cxTokenRule* cxTokenizerMap::pFindRule(std::uint32_t nId) const {
+  for (const auto& p : vecRules) {
+    if (p->nId == nId) return p.get();
+  }
+  return nullptr;
+}
+
+void cxTokenizerMap::vAttachTokenizer(int nOn, cxTokenizer* pTokenizer) const {
+  const auto visit = [&](const cxTokenMapNode& n) {
+    if (n.pRule != nullptr) n.pRule->vAttachTokenizer(nOn, pTokenizer);
+  };
+  vPreOrder(rootSeparators, visit);
+  vPreOrder(rootTokens, visit);
+}
+
+cxTokenMapNode* cxTokenizerMap::pInsertLiteral(cxTokenMapNode& root, const cxTokenRule* pRule) {
+  if (pRule == nullptr) throw cxTokenizerException(ERR_UNEXPECTED_NULL_PARAMETER);
+  const std::string strText = pRule->strGetName();
+  // Key 0 belongs to rule entries; a literal holding it cannot be entered.
+  if (strText.find('\0') != std::string::npos) throw cxTokenizerException(ERR_INVALID_RULE);
+  cxTokenMapNode* pNode = &root;
+  for (std::size_t i = 0; i < strText.size(); ++i) {
+    pNode = pNode->pFindOrAddChild(strText[i], i + 1 == strText.size() ? pRule : nullptr);
+    if (pNode == nullptr) throw cxTokenizerException(ERR_UNEXPECTED_NULL_PARAMETER);
+  }
+  return pNode;
+}
+
+bool cxTokenizerMap::bAddRuleEntry(cxTokenMapNode& root, const cxTokenRule* pRule) {
+  if (pRule == nullptr) throw cxTokenizerException(ERR_UNEXPECTED_NULL_PARAMETER);
+  cxTokenMapNode* pNode = root.pFindOrAddChild('\0', nullptr);
+  pNode->pRule = pRule;
+  pNode->bRuleNode = true;
+  return true;
+}
+
+bool cxTokenizerMap::bAddStartLiteral(std::uint32_t nId, const std::string& strStart,
+                                      const std::string& strSourceLine,
+                                      const cxTokenRule* pCommentRule) {
+  vecRules.push_back(
+      std::make_unique<cxTokenRuleLiteral>(nId, 7, strStart.c_str(), strSourceLine));
+  cxTokenMapNode* pEnd = pInsertLiteral(rootSeparators, vecRules.back().get());
+  pEnd->bRuleNode = true;
+  pEnd->nStartLength = static_cast<std::int32_t>(strStart.size());
+  pEnd->pRule = pCommentRule;
+  return true;
+}
+
+void cxTokenizerMap::vFinalize() {
+  const auto sortNode = [](cxTokenMapNode& n) {
+    n.bSorted = true;
+    std::stable_sort(n.vecChildren.begin(), n.vecChildren.end(),
+                     [](const cxTokenMapNode::Entry& a, const cxTokenMapNode::Entry& b) {
+                       return bKeyLess(a.chKey, b.chKey);
+                     });
+  };
+  vPreOrder(rootTokens, sortNode);
+  vPreOrder(rootSeparators, sortNode);
+}
+
+bool cxTokenizerMap::bLiteralDefinition(Section section, std::uint32_t nId,
+                                        const std::string& strDef, const std::string& strLine) {
+  const std::uint32_t nFlags = section == Section::Separators ? 7u : 1u;
+  vecRules.push_back(std::make_unique<cxTokenRuleLiteral>(nId, nFlags, strDef.c_str(), strLine));
+  const cxTokenRule* pRule = vecRules.back().get();
+  if (strDef.empty()) return true;  // kept, but nothing to enter
+  pInsertLiteral((nFlags & TRF_SEPARATOR_TRIE) ? rootSeparators : rootTokens, pRule);
+  return true;
+}
+
+/* ruledef -> kind ["," options] */
+bool cxTokenizerMap::bRuleDefinition(std::uint32_t nId, const std::string& strDef,
+                                     const std::string& strLine) {
+  const std::size_t nComma = strDef.find(',');
+  const std::string strKind = strDef.substr(0, nComma);
+  const std::string strOptions = nComma == std::string::npos ? std::string()
+                                                             : strDef.substr(nComma) + ",";
+  const bool bCollect = strOptions.find(",collect,") != std::string::npos;
+
+  std::unique_ptr<cxTokenRule> pRule;
+  bool bAttached = false;
+  try {
+    if (bEqualsNoCase(strKind, "strings")) {
+      pRule = std::make_unique<cxTokenRuleString>(nId, 6, strLine);
+    } else if (bEqualsNoCase(strKind, "numbers")) {
+      pRule = std::make_unique<cxTokenRuleNumber>(nId, 6, strLine);
+    } else if (bEqualsNoCase(strKind, "cppmultilinecomments")) {
+      pRule = std::make_unique<cxTokenRuleMultiLineComment>(nId, 6, strLine, bCollect);
+      bAddStartLiteral(0, "/*", strLine, pRule.get());
+      bAttached = true;
+    } else if (bEqualsNoCase(strKind, "cppsinglelinecomments")) {
+      pRule = std::make_unique<cxTokenRuleSingleLineComment>(nId, 6, strLine, bCollect);
+      bAddStartLiteral(0, "//", strLine, pRule.get());
+      bAttached = true;
+    } else {
+      pRule = std::make_unique<cxTokenRuleNamed>(nId, 8, strDef.c_str(), std::string());
+    }
+    pRule->vSetOptions(strOptions);
+  } catch (const cxTokenizerException&) {
+    throw;  // the rule object made here dies with pRule
+  } catch (...) {
+    vNotify("Unhandled Exception in cxTokenizerMap::vLoadFromStream.");
+    return false;
+  }
+
+  const cxTokenRule* p = pRule.get();
+  vecRules.push_back(std::move(pRule));
+  if (bAttached) return true;
+  cxTokenMapNode& root = (p->nFlags & TRF_SEPARATOR_TRIE) ? rootSeparators : rootTokens;
+  if (p->nFlags & TRF_LITERAL) return bInsertLiteral(root, p);
+  return bAddRuleEntry(root, p);
+}
+
+void cxTokenizerMap::vLoadFromStream(std::istream& in) {
+  Section section = Section::None;
+  std::string strLine;
+  while (std::getline(in, strLine)) {
+    if (strLine.empty() || strLine[0] == '\'') continue;
+    if (bEqualsNoCase(strLine, "[seperators]")) {
+      section = Section::Separators;
+      continue;
+    }
+    if (bEqualsNoCase(strLine, "[tokens]")) {
+      section = Section::Tokens;
+      continue;
+    }
+    if (bEqualsNoCase(strLine, "[rules]")) {
+      section = Section::Rules;
+      continue;
+    }
+    if (bEqualsNoCase(strLine, "[ends]") || bEqualsNoCase(strLine, "[grammar]")) break;
+
+    const std::size_t nColon = strLine.find(':');
+    if (nColon == std::string::npos) {
+      throw cxTokenizerException(ERR_INVALID_RULE, strLine.c_str());
+    }
+    const std::uint32_t nId = nReadId(strLine.substr(0, nColon));
+    const std::string strDef = strUnescape(strLine.substr(nColon + 1));
+
+    bool bOk = false;
+    try {
+      switch (section) {
+        case Section::Separators:
+        case Section::Tokens:
+          bOk = bLiteralDefinition(section, nId, strDef, strLine);
+          break;
+        case Section::Rules:
+          bOk = bRuleDefinition(nId, strDef, strLine);
+          break;
+        case Section::None:
+          throw cxTokenizerException(ERR_INVALID_RULE);
+      }
+    } catch (const cxTokenizerException& e) {
+      cxTokenizerException copy(e);
+      if (copy.pszText() == nullptr) copy.SetText(strDef.c_str());
+      throw copy;
+    }
+    if (!bOk) throw cxTokenizerException(ERR_INVALID_RULE, strDef.c_str());
+  }
+  vFinalize();
+}
+
+std::string strUnescape(const std::string& strText) {
+  std::string out;
+  out.reserve(strText.size());
+  bool bEscape = false;
+  for (std::size_t i = 0; i < strText.size(); ++i) {
+    const char c = strText[i];
+    if (!bEscape) {
+      if (c == '\\') {
+        bEscape = true;
+      } else {
+        out.push_back(c);
+      }
+      continue;
+    }
+    bEscape = false;
+    switch (c) {
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'x':
+        if (strText.size() - i - 1 >= 2) {
+          const char hex[3] = {strText[i + 1], strText[i + 2], '\0'};
+          out.push_back(static_cast<char>(std::strtoul(hex, nullptr, 16) & 0xFF));
+          i += 2;
+        } else {
+          out.push_back('x');
+        }
+        break;
+      default:
+        out.push_back(c);  // covers the backslash itself
+        break;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The lexical half of a grammar document: separator literals, token literals
+// and token rules, stored in two character tries. Filled once from the token
+// sections by vLoadFromStream and read-only afterwards.
+//
+// The separator trie is searched at every input position and cuts the input
+// into pieces; the token trie is matched against a whole piece.
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tokenizer/cxTokenRule.h"
+
+class cxTokenizer;
+class cxTokenizerContext;
+
+class cxTokenMapNode {
+ public:
+  cxTokenMapNode() = default;
+  cxTokenMapNode(const cxTokenMapNode&) = delete;
+  cxTokenMapNode& operator=(const cxTokenMapNode&) = delete;
+  ~cxTokenMapNode();
+
+  struct Entry {
+    char chKey;
+    std::unique_ptr<cxTokenMapNode> pChild;
+  };
+
+  // The node reached by c, or nullptr. Used on a finalised map only.
+  const cxTokenMapNode* pStep(cxTokenizerContext& ctx, char c, bool& bComplete,
+                              std::int32_t nStart, std::int32_t nIndex) const;
+  void vFeed(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
+             std::int32_t nIndex) const {
+    if (pRule != nullptr) pRule->vFeedChar(ctx, c, bComplete, nStart, nIndex);
+  }
+  // Key 0 always makes a new child (rule entries); throws ERR_INVALID_RULE when
+  // a rule is given and the node reached already has one.
+  cxTokenMapNode* pFindOrAddChild(char chKey, const cxTokenRule* pNewRule);
+  const cxTokenMapNode* pFindChild(char chKey) const;
+
+  std::vector<Entry> vecChildren;
+  bool bSorted = false;
+  bool bRuleNode = false;
+  std::int32_t nStartLength = 0;
+  const cxTokenRule* pRule = nullptr;  // not owned; the map owns every rule
+};
+
+class cxTokenizerMap {
+ public:
+  cxTokenizerMap() = default;
+  ~cxTokenizerMap();
+  cxTokenizerMap(const cxTokenizerMap&) = delete;
+  cxTokenizerMap& operator=(const cxTokenizerMap&) = delete;
+
+  // Reads the token sections up to "[grammar]" or "[ends]" (that line is
+  // consumed) or the end of the stream; throws cxTokenizerException on the
+  // first bad definition.
+  void vLoadFromStream(std::istream& in);
+  // The first rule in creation order with this id, or nullptr.
+  const cxTokenRule* pFindRule(std::uint32_t nId) const;
+  void vAttachTokenizer(int nOn, cxTokenizer* pTokenizer) const;
+
+  // Building blocks of the loader, public for tests.
+  cxTokenMapNode* pInsertLiteral(cxTokenMapNode& root, const cxTokenRule* pRule);
+  bool bInsertLiteral(cxTokenMapNode& root, const cxTokenRule* pRule) {
+    pInsertLiteral(root, pRule);
+    return true;
+  }
+  bool bAddRuleEntry(cxTokenMapNode& root, const cxTokenRule* pRule);
+  bool bAddStartLiteral(std::uint32_t nId, const std::string& strStart,
+                        const std::string& strSourceLine, const cxTokenRule* pCommentRule);
+  void vFinalize();
+
+  cxTokenMapNode rootTokens;
+  cxTokenMapNode rootSeparators;
+  std::vector<std::unique_ptr<cxTokenRule>> vecRules;
+
+ private:
+  enum class Section { None, Separators, Tokens, Rules };
+  bool bLiteralDefinition(Section section, std::uint32_t nId, const std::string& strDef,
+                          const std::string& strLine);
+  bool bRuleDefinition(std::uint32_t nId, const std::string& strDef, const std::string& strLine);
+};
+
+// Backslash escapes of definition texts: \n, \r, \\, \xHH; any other escaped
+// character stands for itself; a trailing backslash is dropped.
+std::string strUnescape(const std::string& strText);
