@@ -74,12 +74,15 @@ ctkExceptionBase::ctkExceptionBase(std::int32_t nCode, const char* pszText, std:
     : m_nCode(nCode), m_pszText(pszCopy(pszText)), m_nValue(nValue) {}
 
 ctkExceptionBase::ctkExceptionBase(const ctkExceptionBase& other)
-    : m_nCode(other.m_nCode), m_pszText(pszCopy(other.m_pszText)), m_nValue(other.m_nValue) {}
+    : m_nCode(other.m_nCode), m_pszText(pszCopy(other.m_pszText)),
+      m_nValue(other.m_nValue),
+      m_nLine(other.m_nLine) {}
 
 ctkExceptionBase& ctkExceptionBase::operator=(const ctkExceptionBase& other) {
   if (this != &other) {
     m_nCode = other.m_nCode;
     m_nValue = other.m_nValue;
+    m_nLine = other.m_nLine;
     SetText(other.m_pszText);
   }
   return *this;

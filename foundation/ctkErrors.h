@@ -75,10 +75,17 @@ class ctkExceptionBase {
   const char* pszText() const { return m_pszText; }
   std::int32_t nValue() const { return m_nValue; }
 
+  // 0-based index of the line of the compiled text the loaders were reading
+  // when the error arose; -1 when unknown. Lets the document blame the right
+  // line even when the text is empty or appears on several lines.
+  std::int32_t nLine() const { return m_nLine; }
+  void vSetLine(std::int32_t nLine) { m_nLine = nLine; }
+
  private:
   std::int32_t m_nCode;
   char* m_pszText = nullptr;
   std::int32_t m_nValue;
+  std::int32_t m_nLine = -1;
 };
 
 class cxTokenizerException : public ctkExceptionBase {

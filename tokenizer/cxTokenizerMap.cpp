@@ -197,6 +197,8 @@ void cxTokenizerMap::vFinalize() {
 bool cxTokenizerMap::bLiteralDefinition(Section section, std::uint32_t nId,
                                         const std::string& strDef, const std::string& strLine) {
   const std::uint32_t nFlags = section == Section::Separators ? 7u : 1u;
+  // Key 0 belongs to rule entries, and the rule keeps its text zero-terminated.
+  if (strDef.find('\0') != std::string::npos) throw cxTokenizerException(ERR_INVALID_RULE);
   vecRules.push_back(std::make_unique<cxTokenRuleLiteral>(nId, nFlags, strDef.c_str(), strLine));
   const cxTokenRule* pRule = vecRules.back().get();
   if (strDef.empty()) return true;  // kept, but nothing to enter
@@ -250,21 +252,38 @@ bool cxTokenizerMap::bRuleDefinition(std::uint32_t nId, const std::string& strDe
 void cxTokenizerMap::vLoadFromStream(std::istream& in) {
   Section section = Section::None;
   std::string strLine;
+  nLinesRead = 0;
   while (std::getline(in, strLine)) {
-    if (strLine.empty() || strLine[0] == '\'') continue;
+    ++nLinesRead;
+    try {
+      if (bLoadLine(section, strLine)) break;
+    } catch (const cxTokenizerException& e) {
+      if (e.nLine() >= 0) throw;
+      cxTokenizerException copy(e);
+      copy.vSetLine(nLinesRead - 1);
+      throw copy;
+    }
+  }
+  vFinalize();
+}
+
+// One line of the token sections; true at the line that ends them.
+bool cxTokenizerMap::bLoadLine(Section& section, const std::string& strLine) {
+  {
+    if (strLine.empty() || strLine[0] == '\'') return false;
     if (bEqualsNoCase(strLine, "[seperators]")) {
       section = Section::Separators;
-      continue;
+      return false;
     }
     if (bEqualsNoCase(strLine, "[tokens]")) {
       section = Section::Tokens;
-      continue;
+      return false;
     }
     if (bEqualsNoCase(strLine, "[rules]")) {
       section = Section::Rules;
-      continue;
+      return false;
     }
-    if (bEqualsNoCase(strLine, "[ends]") || bEqualsNoCase(strLine, "[grammar]")) break;
+    if (bEqualsNoCase(strLine, "[ends]") || bEqualsNoCase(strLine, "[grammar]")) return true;
 
     const std::size_t nColon = strLine.find(':');
     if (nColon == std::string::npos) {
@@ -293,7 +312,7 @@ void cxTokenizerMap::vLoadFromStream(std::istream& in) {
     }
     if (!bOk) throw cxTokenizerException(ERR_INVALID_RULE, strDef.c_str());
   }
-  vFinalize();
+  return false;
 }
 
 std::string strUnescape(const std::string& strText) {

@@ -78,9 +78,13 @@ class cxTokenizerMap {
   cxTokenMapNode rootTokens;
   cxTokenMapNode rootSeparators;
   std::vector<std::unique_ptr<cxTokenRule>> vecRules;
+  // Lines consumed by the last load, the closing "[grammar]" line included, so
+  // that the grammar loader can number its lines on from here.
+  std::int32_t nLinesRead = 0;
 
  private:
   enum class Section { None, Separators, Tokens, Rules };
+  bool bLoadLine(Section& section, const std::string& strLine);
   bool bLiteralDefinition(Section section, std::uint32_t nId, const std::string& strDef,
                           const std::string& strLine);
   bool bRuleDefinition(std::uint32_t nId, const std::string& strDef, const std::string& strLine);

@@ -1,0 +1,41 @@
+#pragma once
+// Loads a token map from section text and tokenizes samples with a sink that
+// records every delivery as "text|id|position" (id -1 without a rule).
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/cxCharStream.h"
+#include "tokenizer/cxTokenizer.h"
+#include "tokenizer/cxTokenizerMap.h"
+
+struct RecordingSink : cxTokenSink {
+  bool bAutoDelete() const override { return false; }
+  std::int32_t nOnToken(const std::string& strText, const cxTokenRule* pRule,
+                        cxCharSource* pSource) override {
+    std::string id = pRule ? std::to_string(static_cast<std::int32_t>(pRule->nId)) : "-1";
+    seen.push_back(strText + "|" + id + "|" +
+                   std::to_string(pSource ? pSource->nGetPosition() : -99));
+    return static_cast<std::int32_t>(seen.size());
+  }
+  std::vector<std::string> seen;
+};
+
+inline std::unique_ptr<cxTokenizerMap> pLoadMap(const std::string& strSections) {
+  auto map = std::make_unique<cxTokenizerMap>();
+  std::istringstream in(strSections);
+  map->vLoadFromStream(in);
+  return map;
+}
+
+// Tokenizes the whole sample as the compiler facade does.
+inline std::vector<std::string> tokenize(const cxTokenizerMap& map, const std::string& strSample) {
+  RecordingSink sink;
+  auto stream = pMakeStringStream(strSample);  // must outlive the tokenizer
+  cxTokenizer tokenizer(map, &sink);
+  tokenizer.vPushInput(stream.get());
+  while (!stream->bAtEnd()) tokenizer.vNextToken(false);
+  tokenizer.vPopInput(stream.get());
+  return sink.seen;
+}

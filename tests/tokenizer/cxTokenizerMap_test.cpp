@@ -1,0 +1,226 @@
+#include "tokenizer/cxTokenizerMap.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "foundation/ctkErrors.h"
+#include "tests/tokenizer/TokenizerHarness.h"
+#include "tokenizer/cxTokenizerContext.h"
+
+namespace {
+
+// The trie below a root as text: key characters with their rule ids in
+// brackets, rule entries as "#id", children in parentheses.
+std::string strTrie(const cxTokenMapNode& node) {
+  std::string out;
+  for (const auto& e : node.vecChildren) {
+    if (!out.empty()) out += " ";
+    const cxTokenMapNode& c = *e.pChild;
+    if (e.chKey == 0) {
+      out += "#" + std::to_string(c.pRule->nId);
+      continue;
+    }
+    out += e.chKey;
+    if (c.pRule) out += "[" + std::to_string(c.pRule->nId) + "]";
+    if (!c.vecChildren.empty()) out += "(" + strTrie(c) + ")";
+  }
+  return out;
+}
+
+struct LoadError {
+  std::int32_t nCode;
+  std::string strText;
+};
+
+LoadError loadError(const std::string& strSections) {
+  try {
+    pLoadMap(strSections);
+  } catch (const cxTokenizerException& e) {
+    return {e.nCode(), e.pszText() ? e.pszText() : "<none>"};
+  }
+  return {0, ""};
+}
+
+}  // namespace
+
+TEST(cxTokenizerMap, LoadsEverySectionKindIntoItsTrie) {
+  auto map = pLoadMap(
+      "' operators\n"
+      "[seperators]\n10:+\n11:+=\n12:\\n\n"
+      "[Tokens]\n20:while\n"
+      "[rules]\n30:strings\n31:numbers\n32:cppmultilinecomments,collect\n"
+      "33:cppsinglelinecomments\n34:identifier\n"
+      "[grammar]\n{E}=1:{T}\n");
+  EXPECT_EQ(strTrie(map->rootSeparators), "#30 #31 \n[12] +[10](=[11]) /(*[32] /[33])");
+  EXPECT_EQ(strTrie(map->rootTokens), "#34 w(h(i(l(e[20]))))");
+  // Start literals and the named rule; source lines kept as read.
+  ASSERT_EQ(map->vecRules.size(), 11u);
+  EXPECT_EQ(map->pFindRule(32)->strSource, "32:cppmultilinecomments,collect");
+  EXPECT_EQ(map->pFindRule(34)->strSource, "");
+  EXPECT_EQ(map->pFindRule(34)->strGetName(), "identifier");
+  EXPECT_EQ(map->pFindRule(0)->strGetName(), "/*");
+  EXPECT_EQ(map->pFindRule(0)->strSource, "32:cppmultilinecomments,collect");
+  EXPECT_EQ(map->pFindRule(10)->nFlags, 7u);
+  EXPECT_EQ(map->pFindRule(20)->nFlags, 1u);
+  EXPECT_EQ(map->pFindRule(30)->nFlags, 6u);
+  EXPECT_EQ(map->pFindRule(34)->nFlags, 8u);
+  EXPECT_EQ(map->pFindRule(99), nullptr);
+}
+
+TEST(cxTokenizerMap, StopsAtGrammarOrEndsHeaderLeavingTheRestToTheCaller) {
+  for (const char* header : {"[grammar]", "[ENDS]"}) {
+    SCOPED_TRACE(header);
+    std::istringstream in(std::string("[tokens]\n1:a\n") + header + "\nnext line\n");
+    cxTokenizerMap map;
+    map.vLoadFromStream(in);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "next line");
+  }
+  cxTokenizerMap empty;
+  std::istringstream none("");
+  empty.vLoadFromStream(none);
+  EXPECT_TRUE(empty.rootTokens.bSorted);
+  EXPECT_TRUE(empty.rootSeparators.vecChildren.empty());
+}
+
+TEST(cxTokenizerMap, ReadsIdsAndEscapesAsWritten) {
+  const struct {
+    const char* pszLine;
+    const char* pszTrie;
+  } cases[] = {
+      {"5:::", ":(:[5])"},
+      {"abc:x", "x[0]"},
+      {"12:", ""},
+      {" +7:y", "y[7]"},
+      {"3:a\\tb", "a(t(b[3]))"},
+      {"3:\\x41", "A[3]"},
+      {"3:\\x4", "x(4[3])"},
+      {"3:ab\\", "a(b[3])"},
+      {"3:\\\\n", "\\(n[3])"},
+      {"3:\\rq", "\r(q[3])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszLine);
+    auto map = pLoadMap(std::string("[seperators]\n") + c.pszLine + "\n");
+    EXPECT_EQ(strTrie(map->rootSeparators), c.pszTrie);
+  }
+  auto big = pLoadMap("[tokens]\n-1:a\n99999999999:b\n");
+  EXPECT_EQ(big->vecRules[0]->nId, 4294967295u);
+  EXPECT_EQ(big->vecRules[1]->nId, 4294967295u);
+}
+
+TEST(cxTokenizerMap, ReportsBadDefinitionsWithTheirText) {
+  const struct {
+    const char* pszSections;
+    std::int32_t nCode;
+    const char* pszText;
+  } cases[] = {
+      // Headers are whole lines: a trailing blank or CR makes a definition line.
+      {"[tokens] \n", ERR_INVALID_RULE, "[tokens] "},
+      {"[tokens]\r\n1:a\n", ERR_INVALID_RULE, "[tokens]\r"},
+      {"[tokens]\n[end]\n", ERR_INVALID_RULE, "[end]"},
+      {"1:a\n", ERR_INVALID_RULE, "a"},
+      {"[tokens]\n1:ab\n2:ab\n", ERR_INVALID_RULE, "ab"},
+      {"[tokens]\n1:ab\n[tokens]\n2:ab\n", ERR_INVALID_RULE, "ab"},
+      {"[seperators]\n7:/*\n[rules]\n4:cppmultilinecomments\n", ERR_INVALID_RULE,
+       "cppmultilinecomments"},
+      {"[rules]\n4:cppsinglelinecomments\n[seperators]\n7:/\\x2f\n", ERR_INVALID_RULE, "//"},
+      {"[rules]\n4:cppmultilinecomments\n5:cppmultilinecomments,collect\n", ERR_INVALID_RULE,
+       "cppmultilinecomments,collect"},
+      // Key 0 belongs to rule entries.
+      {"[tokens]\n1:a\\x00\n", ERR_INVALID_RULE, "a"},
+      {"[tokens]\n1:\\xzz\n", ERR_INVALID_RULE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszSections);
+    const LoadError e = loadError(c.pszSections);
+    EXPECT_EQ(e.nCode, c.nCode);
+    EXPECT_EQ(e.strText, c.pszText);
+  }
+}
+
+TEST(cxTokenizerMap, SameTextMayStandInBothTriesAndSlashBeforeComments) {
+  EXPECT_EQ(loadError("[tokens]\n1:ab\n[seperators]\n2:ab\n").nCode, 0);
+  auto map = pLoadMap(
+      "[seperators]\n7:/\n[rules]\n4:cppmultilinecomments\n5:cppsinglelinecomments\n");
+  EXPECT_EQ(strTrie(map->rootSeparators), "/[7](*[4] /[5])");
+}
+
+TEST(cxTokenizerMap, CollectOptionIsMatchedExactly) {
+  const struct {
+    const char* pszLine;
+    bool bNamed;
+    bool bCollect;
+  } cases[] = {
+      {"4:cppmultilinecomments,collect", false, true},
+      {"4:CppMultiLineComments,x,collect", false, true},
+      {"4:cppmultilinecomments,foo,collect", false, true},
+      {"4:cppmultilinecomments, collect", false, false},
+      {"4:cppmultilinecomments,Collect", false, false},
+      {"4:cppmultilinecomments ,collect", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszLine);
+    auto map = pLoadMap(std::string("[rules]\n") + c.pszLine + "\n");
+    const cxTokenRule* rule = map->pFindRule(4);
+    if (c.bNamed) {
+      EXPECT_EQ(rule->nFlags, 8u);
+      EXPECT_EQ(rule->strGetName(), std::string(c.pszLine).substr(2));
+      continue;
+    }
+    const auto* comment = dynamic_cast<const cxTokenRuleMultiLineComment*>(rule);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->bCollect, c.bCollect);
+  }
+}
+
+TEST(cxTokenizerMap, FinalizeSortsSignedAndKeepsRuleEntryOrder) {
+  auto map = pLoadMap("[seperators]\n1:b\n2:\\xe9\n3:a\n[rules]\n4:numbers\n5:strings\n6:numbers\n");
+  EXPECT_EQ(strTrie(map->rootSeparators), "\xe9[2] #4 #5 #6 a[3] b[1]");
+}
+
+TEST(cxTokenMapNode, StepWorkedExample) {
+  auto map = pLoadMap("[seperators]\n10:+\n11:+=\n[rules]\n30:strings\n31:numbers\n");
+  const cxTokenMapNode& root = map->rootSeparators;
+  cxTokenizerContext ctx;
+  auto input = pMakeStringStream(";");  // the character after the stepped one
+  ctx.vSetInput(input.get());
+
+  bool bComplete = false;
+  const cxTokenMapNode* p = root.pStep(ctx, '+', bComplete, 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pRule->nId, 10u);
+  EXPECT_TRUE(bComplete);
+
+  bComplete = false;
+  const cxTokenMapNode* q = p->pStep(ctx, '=', bComplete, 0, 2);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->pRule->nId, 11u);
+  EXPECT_TRUE(bComplete);
+  bComplete = false;
+  EXPECT_EQ(p->pStep(ctx, 'x', bComplete, 0, 2), nullptr);
+
+  bComplete = false;
+  const cxTokenMapNode* s = root.pStep(ctx, '"', bComplete, 1, 1);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pRule->nId, 30u);
+  EXPECT_FALSE(bComplete);
+
+  bComplete = false;
+  const cxTokenMapNode* n = root.pStep(ctx, '5', bComplete, 1, 1);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->pRule->nId, 31u);
+  EXPECT_TRUE(bComplete);  // ';' ends the number
+
+  bComplete = false;
+  EXPECT_EQ(root.pStep(ctx, 'a', bComplete, 1, 1), nullptr);
+  EXPECT_FALSE(bComplete);
+}
+
+TEST(cxTokenMapNode, EntryFoundForCharacterHidesRuleEntries) {
+  auto map = pLoadMap("[seperators]\n1:\"x\n2:5\n[rules]\n30:strings\n31:numbers\n");
+  EXPECT_EQ(tokenize(*map, "\"ab\""), (std::vector<std::string>{"\"ab\"|-1|4"}));
+  EXPECT_EQ(tokenize(*map, "57"), (std::vector<std::string>{"5|2|1", "7|31|2"}));
+}
