@@ -1,0 +1,476 @@
+#include "analyzer/cxAnalyzer.h"
+
+#include <pthread.h>
+
+#include <cctype>
+#include <exception>
+#include <string>
+
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaRuleDef.h"
+#include "foundation/ctkErrors.h"
+#include "tokenizer/cxToken.h"
+
+namespace {
+
+bool bEqualsNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+// Stack reserved per nested rule recognition: one bParseRule and one bMatch
+// frame, with a wide margin for unoptimised builds.
+constexpr std::size_t kStackPerLevel = 2048;
+constexpr std::size_t kStackBase = 1u << 20;
+
+std::uint32_t nMemoKey(std::int32_t nCustId, const cxToken* pStart, const cxTokenList& list,
+                       std::int32_t nFirst) {
+  // The end marker carries no token of its own; -1 stands in for its TOID.
+  const std::int32_t nTOID = list.bIsEnd(pStart) ? -1 : pStart->nTOID;
+  return static_cast<std::uint32_t>(nCustId) + static_cast<std::uint32_t>(nTOID) * (1u << 20) +
+         static_cast<std::uint32_t>(nFirst) * 1024u;
+}
+
+}  // namespace
+
+void vRecordFailure(cxaParseProgress* pProgress, std::int32_t nKind, const cxToken* pToken) {
+  if (pProgress == nullptr || pProgress->nFailKind == 1) return;
+  if (pProgress->nPathCount < pProgress->nMaxCount) return;
+  pProgress->nFailKind = nKind;
+  pProgress->nMaxCount = pProgress->nPathCount;
+  pProgress->pFailToken = pToken;
+  pProgress->nFailTOID = pToken == nullptr ? -1 : pToken->nTOID;
+  pProgress->nFailFlag = 0;
+  if (pProgress->nCurTOID > pProgress->nMaxTOID) pProgress->nMaxTOID = pProgress->nCurTOID;
+}
+
+void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def) {
+  if (pProgress == nullptr || pProgress->nFailKind == 1) return;
+  pProgress->nFailRule = def.nRuleAtom;
+  pProgress->nFailCustId = def.nCustId;
+  pProgress->nFailKind = 1;
+  pProgress->pFailToken = nullptr;
+  pProgress->nFailTOID = -1;
+  pProgress->nFailFlag = -1;
+  pProgress->nMaxTOID = pProgress->nCurTOID;
+}
+
+cxAnalyzer::cxAnalyzer(cxAtomTable& atoms) : m_atoms(atoms) {}
+
+cxAnalyzer::~cxAnalyzer() = default;
+
+bool cxAnalyzer::bLiteralMatch(cxaParseResult* pResult, std::int32_t nElementAtom,
+                               cxToken* pToken, std::int32_t& nAtom, std::int32_t& nIDValue,
+                               std::int32_t& nExtra) {
+  if (m_pLiteralMatcher == nullptr) return false;
+  return m_pLiteralMatcher->bMatchLiteral(pResult, nElementAtom, pToken, nAtom, nIDValue, nExtra);
+}
+
+bool cxAnalyzer::bLoadGrammar(std::istream& in, std::int32_t nFirstLine) {
+  // Every line is parsed before any is validated, so that an element may name
+  // a rule whose first line comes later.
+  std::vector<std::unique_ptr<cxaRuleDef>> vecLocal;
+  std::string strLine;
+  std::int32_t nIndex = nFirstLine - 1;
+  while (std::getline(in, strLine)) {
+    ++nIndex;
+    if (strLine.empty() || strLine[0] == '\'') continue;
+    if (bEqualsNoCase(strLine, "[end]")) break;
+    vecLocal.push_back(std::make_unique<cxaRuleDef>(m_atoms));
+    vecLocal.back()->nLineIndex = nIndex;
+    try {
+      vecLocal.back()->bParseLine(strLine);
+    } catch (const cxAnalyzerException& e) {
+      cxAnalyzerException copy(e);
+      if (copy.pszText() == nullptr) copy.SetText(strLine.c_str());
+      if (copy.nLine() < 0) copy.vSetLine(nIndex);
+      throw copy;  // the local list, failing line included, goes with the stack
+    }
+  }
+  for (auto& pDef : vecLocal) {
+    try {
+      pDef->bValidate();
+      vAddRuleDef(std::move(pDef));
+    } catch (const cxAnalyzerException& e) {
+      cxAnalyzerException copy(e);
+      if (copy.nLine() < 0 && pDef) copy.vSetLine(pDef->nLineIndex);
+      throw copy;
+    }
+  }
+  return true;
+}
+
+void cxAnalyzer::vAddRuleDef(std::unique_ptr<cxaRuleDef> pDef) {
+  std::int32_t nElement = 0;
+  if (pDef->bIsUnitRule(nElement)) {
+    m_unitRules.emplace(nElement,
+                        cxaUnitRule{pDef->nRuleAtom, pDef->nCustId,
+                                    pDef->bHidden ? nullptr : pDef.get()});
+  }
+  auto& pList = m_alternatives[pDef->nRuleAtom];
+  if (!pList) pList = std::make_unique<std::vector<const cxaRuleDef*>>();
+  auto it = pList->begin();
+  while (it != pList->end() && (*it)->nCount > pDef->nCount) ++it;
+  pList->insert(it, pDef.get());
+  m_definitions.push_back(std::move(pDef));
+  m_bIndexStale = true;
+}
+
+const std::vector<const cxaRuleDef*>* cxAnalyzer::pAlternatives(std::int32_t nRuleAtom) const {
+  const auto it = m_alternatives.find(nRuleAtom);
+  return it == m_alternatives.end() ? nullptr : it->second.get();
+}
+
+const cxaUnitRule* cxAnalyzer::pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const {
+  if (!m_bIndexStale) {
+    const auto nSlot = static_cast<std::size_t>(nElementAtom + 2);
+    if (nElementAtom + 2 < 0 || nSlot >= m_unitIndex.size()) return nullptr;
+    for (const cxaUnitRule& entry : m_unitIndex[nSlot]) {
+      if (entry.nRuleAtom == nRuleAtom) return &entry;
+    }
+    return nullptr;
+  }
+  const auto range = m_unitRules.equal_range(nElementAtom);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.nRuleAtom == nRuleAtom) return &it->second;
+  }
+  return nullptr;
+}
+
+void cxAnalyzer::vBuildIndex() {
+  std::int32_t nTop = m_atoms.nNextId();
+  for (const auto& [nAtom, pList] : m_alternatives) nTop = std::max(nTop, nAtom + 1);
+  for (const auto& [nAtom, entry] : m_unitRules) nTop = std::max(nTop, nAtom + 1);
+  const auto nSize = static_cast<std::size_t>(nTop + 2);
+  m_ruleIndex.assign(nSize, RuleIndex{});
+  m_unitIndex.assign(nSize, {});
+  for (const auto& [nAtom, pList] : m_alternatives) {
+    if (nAtom + 2 < 0) continue;
+    m_ruleIndex[static_cast<std::size_t>(nAtom + 2)] = RuleIndex{pList.get(), m_atoms.pAtomInfo(nAtom)};
+  }
+  for (const auto& [nAtom, entry] : m_unitRules) {
+    if (nAtom + 2 < 0) continue;
+    m_unitIndex[static_cast<std::size_t>(nAtom + 2)].push_back(entry);
+  }
+  m_bIndexStale = false;
+}
+
+const cxAnalyzer::RuleIndex* cxAnalyzer::pRuleIndex(std::int32_t nAtom) const {
+  const auto nSlot = static_cast<std::size_t>(nAtom + 2);
+  if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;
+  const RuleIndex& index = m_ruleIndex[nSlot];
+  return index.pAlternatives == nullptr ? nullptr : &index;
+}
+
+void cxAnalyzer::vClearMemo() { m_memo.clear(); }
+
+const cxaMemoEntry* cxAnalyzer::pFindMemo(std::int32_t nCustId, std::int32_t nFirst,
+                                          const cxToken* pFirstToken, const cxToken* pStart,
+                                          const cxTokenList& list) const {
+  const auto range = m_memo.equal_range(nMemoKey(nCustId, pStart, list, nFirst));
+  for (auto it = range.first; it != range.second; ++it) {
+    const cxaMemoEntry& entry = *it->second;
+    if (entry.nCustId == nCustId && entry.nFirstAtom == nFirst &&
+        entry.pFirstToken == pFirstToken && entry.pStart == pStart) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+struct BigStackCall {
+  cxAnalyzer* pAnalyzer;
+  std::int32_t nRuleAtom;
+  const cxTokenList* pList;
+  cxaParseProgress* pProgress;
+  cxToken* pStart;
+  cxToken** ppEnd;
+  cxaParseResult* pResult;
+  bool bResult = false;
+  std::exception_ptr pError;
+};
+
+void* pRunBigStackCall(void* pArg) {
+  auto* pCall = static_cast<BigStackCall*>(pArg);
+  try {
+    pCall->bResult = pCall->pAnalyzer->bParseRule(pCall->nRuleAtom, *pCall->pList, 0, nullptr,
+                                                  pCall->pProgress, pCall->pStart, pCall->ppEnd,
+                                                  pCall->pResult, 0);
+  } catch (...) {
+    pCall->pError = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The parser recurses once per nested rule, so a deep sample needs a stack
+// sized for the depth limit; a thread of our own gives one whatever the
+// caller's thread has.
+bool cxAnalyzer::bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
+                                  cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
+                                  cxaParseResult* pResult) {
+  BigStackCall call{this, nRuleAtom, &list, pProgress, pStart, ppEnd, pResult, false, nullptr};
+  const std::size_t nStack =
+      kStackBase + kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0));
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, nStack);
+  pthread_t thread;
+  const int nError = pthread_create(&thread, &attr, pRunBigStackCall, &call);
+  pthread_attr_destroy(&attr);
+  if (nError != 0) {
+    // No thread to be had: parse here, still bounded by the depth limit.
+    pRunBigStackCall(&call);
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  if (call.pError) std::rethrow_exception(call.pError);
+  return call.bResult;
+}
+
+bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
+                        cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
+                        cxaParseResult* pResult) {
+  if (m_bIndexStale) vBuildIndex();
+  cxToken* pEnd = nullptr;
+  if (ppEnd == nullptr) ppEnd = &pEnd;
+  // Shallow limits fit on any thread's stack; only deep ones need their own.
+  if (kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0)) <= (256u << 10)) {
+    return bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0);
+  }
+  return bParseOnBigStack(nRuleAtom, list, pProgress, pStart, ppEnd, pResult);
+}
+
+// Recognising a rule: grows the already-recognised item cycle by cycle while
+// the rule is open; a finite rule is recognised once.
+bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
+                            cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                            cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
+  if (nDepth >= m_nMaxDepth) {
+    const std::string strText = "The input nests deeper than the limit of " +
+                                std::to_string(m_nMaxDepth) + " rule recognitions.";
+    throw cxAnalyzerException(ANERR_NESTING_TOO_DEEP, strText.c_str());
+  }
+  if (m_bIndexStale) vBuildIndex();
+  cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
+  if (pPos == pEndMarker && nFirst == 0) {
+    vRecordFailure(pProgress, 4, nullptr);
+    return false;
+  }
+  const RuleIndex* pIndex = pRuleIndex(nTarget);
+  if (pIndex == nullptr) throw cxAnalyzerException(ANERR_UNKNOWN_RULE);
+  const std::vector<const cxaRuleDef*>& alternatives = *pIndex->pAlternatives;
+  const bool bFinite = pIndex->pInfo != nullptr && pIndex->pInfo->nSubType == ATM_SUBT_RULE_FINITE;
+
+  bool bOk = false;
+  bool bContinue = nFirst != 0;
+  std::int32_t nCurrent = nFirst;
+  cxToken* pCurrentToken = pFirstToken;
+  cxToken* E = pPos;
+  for (;;) {
+    std::int32_t s;
+    cxToken* t;
+    if (bContinue) {
+      s = nCurrent;
+      t = pCurrentToken;
+    } else {
+      if (E == pEndMarker) return bOk;
+      s = E->nAtmType;
+      t = E;
+      E = E->pNext;
+    }
+
+    const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
+    const cxaRuleDef* pWinner = nullptr;
+    cxToken* N = nullptr;
+    const cxaMemoEntry* pHit = nullptr;
+    std::int32_t nNoted = 0;
+    for (const cxaRuleDef* M : alternatives) {
+      if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
+      // A left-recursive continuation whose second element is a token can
+      // only succeed when that token comes next.
+      if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
+          (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
+        continue;
+      }
+      if (M->bCache && pResult != nullptr) {
+        pHit = pFindMemo(M->nCustId, s, t, E, list);
+        if (pHit != nullptr) {
+          pWinner = M;
+          break;
+        }
+      }
+      if (pResult != nullptr) {
+        nNoted = pResult->nSize();
+        pResult->vMark();
+      }
+      cxToken* pMatchEnd = nullptr;
+      if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
+        *ppEnd = pMatchEnd;
+        if (!M->bRightRec) {
+          bContinue = true;
+          pWinner = M;
+          N = pMatchEnd;
+          break;
+        }
+        if (pMatchEnd != pEndMarker) {
+          bContinue = false;
+          pWinner = M;
+          N = pMatchEnd;
+          break;
+        }
+      }
+      if (pResult != nullptr) pResult->vRollback();
+    }
+
+    if (pHit != nullptr) {
+      pResult->vAppendEvents(pHit->events);
+      E = pHit->pEnd;
+      bContinue = pHit->bContinue;
+      nCurrent = pWinner->nRuleAtom;
+      pCurrentToken = nullptr;
+      bOk = true;
+      *ppEnd = E;
+    } else if (pWinner != nullptr) {
+      if (pResult != nullptr) {
+        pResult->vCommit();
+        if (pWinner->bCache) {
+          auto pEntry = std::make_unique<cxaMemoEntry>();
+          pEntry->bContinue = bContinue;
+          pEntry->nCustId = pWinner->nCustId;
+          pEntry->nFirstAtom = s;
+          pEntry->pFirstToken = t;
+          pEntry->pStart = E;
+          pEntry->pEnd = N;
+          pResult->vCopyRange(nNoted, pResult->nSize(), pEntry->events);
+          pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
+          const std::uint32_t nKey = pEntry->nKey;
+          m_memo.emplace(nKey, std::move(pEntry));
+        }
+      }
+      // An alternative that consumed nothing and gave back the item it was
+      // given leaves the next cycle in the very state of this one, for ever.
+      const bool bStuck = bContinue && N == E && pWinner->nRuleAtom == s;
+      E = N;
+      nCurrent = pWinner->nRuleAtom;
+      pCurrentToken = nullptr;
+      bOk = true;
+      if (bStuck) return bOk;
+    } else {
+      const cxaUnitRule* pUnit = pUnitRule(s, nTarget);
+      if (pUnit == nullptr) return bOk;
+      // A unit rule of the target onto itself would give the next cycle the
+      // very state of this one, for ever.
+      if (s == nTarget && bContinue) return bOk;
+      if (pResult != nullptr) {
+        if (pUnit->pDef != nullptr) pResult->vBeginRule(nTarget, pUnit->nCustId, pUnit->pDef);
+        pResult->vToken(nTarget, pUnit->nCustId, t, 0);
+        if (pUnit->pDef != nullptr) pResult->vEndRule();
+      }
+      *ppEnd = E;
+      nCurrent = nTarget;
+      pCurrentToken = nullptr;
+      bOk = true;
+      bContinue = true;
+      if (pProgress != nullptr) ++pProgress->nPathCount;
+    }
+    if (bFinite) return bOk;
+  }
+}
+
+// Matching one alternative, element by element, from the already-recognised
+// item (if any) and then from the tokens at pPos.
+bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int32_t nFirst,
+                        cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                        cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) const {
+  if (pResult != nullptr) pResult->vMark();
+  const bool bBranch =
+      !bHidden && (nCount > 1 || apElements[0]->nSubType != ATM_SUBT_RULE_FINITE);
+  if (bBranch && pResult != nullptr) pResult->vBeginRule(nRuleAtom, nCustId, this);
+
+  const cxToken* pEndMarker = list.pEnd();
+  cxToken* cur = pPos;
+  bool bMatched = true;
+  for (std::int32_t i = 0; i < nCount; ++i) {
+    std::int32_t a;
+    cxToken* pToken;
+    if (i == 0 && nFirst != 0) {
+      a = nFirst;
+      pToken = pFirstToken;
+    } else {
+      if (cur == pEndMarker) {
+        vRecordEndOfInput(pProgress, *this);
+        bMatched = false;
+        break;
+      }
+      a = cur->nAtmType;
+      pToken = cur;
+      cur = cur->pNext;
+    }
+    if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+
+    const cxAtomInfo& X = *apElements[i];
+    if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {
+      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
+    } else if (a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN) {
+      std::int32_t nAtom = 0;
+      std::int32_t nIDValue = 0;
+      std::int32_t nExtra = 0;
+      if (!analyzer.bLiteralMatch(pResult, X.nAtmType, pToken, nAtom, nIDValue, nExtra) ||
+          nAtom != X.nAtmType) {
+        vRecordFailure(pProgress, 2, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vToken(nAtom, nIDValue, pToken, nExtra);
+    } else if (X.nMType != ATM_MTYPE_RULE) {
+      vRecordFailure(pProgress, 2, pToken);
+      bMatched = false;
+      break;
+    } else if (i == 0 && X.nAtmType == nRuleAtom) {
+      if (a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr) {
+        vRecordFailure(pProgress, 2, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
+    } else if (i == nCount - 1 && X.nAtmType == nRuleAtom) {
+      // The recursive instance is left as a placeholder; the token just taken
+      // is given back so that the caller reads it as the next instance's start.
+      if (pResult != nullptr) pResult->vToken(nRuleAtom, -1, nullptr, 0);
+      cur = cur->pPrev;
+      break;
+    } else {
+      if (pResult != nullptr) pResult->vMark();
+      cxToken* Q = nullptr;
+      if (!analyzer.bParseRule(X.nAtmType, list, a, pToken, pProgress, cur, &Q, pResult,
+                               nDepth + 1)) {
+        if (pResult != nullptr) pResult->vRollback();
+        vRecordFailure(pProgress, 3, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vCommit();
+      cur = Q;
+    }
+    if (pProgress != nullptr) ++pProgress->nPathCount;
+  }
+
+  if (!bMatched) {
+    if (pResult != nullptr) pResult->vRollback();
+    return false;
+  }
+  if (bBranch && pResult != nullptr) pResult->vEndRule();
+  if (pResult != nullptr) pResult->vCommit();
+  *ppEnd = cur;
+  return true;
+}

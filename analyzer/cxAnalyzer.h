@@ -1,0 +1,146 @@
+#pragma once
+// The grammar half of a compiled document: every rule line as a cxaRuleDef,
+// filed for the parser, and the backtracking parser itself. Filled once by
+// bLoadGrammar and then only read, apart from the memo table of cached results.
+
+#include <cstdint>
+#include <istream>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "analyzer/cxaParseResult.h"
+
+class cxAtomTable;
+struct cxAtomInfo;
+class cxaRuleDef;
+class cxTokenList;
+struct cxToken;
+
+// Where a failed parse got farthest; the caller zero-initialises it.
+struct cxaParseProgress {
+  std::int32_t nMaxCount;
+  std::int32_t nPathCount;
+  std::int32_t nMaxTOID;
+  std::int32_t nCurTOID;
+  std::int32_t nFailRule;
+  std::int32_t nFailCustId;
+  std::int32_t nFailKind;  // 0 none, 1 input ended in an alternative, 2 token mismatch,
+                           // 3 rule element failed, 4 input ended where a rule starts
+  const cxToken* pFailToken;
+  std::int32_t nFailTOID;
+  std::int32_t nFailFlag;
+};
+
+// Decides whether a token no token rule produced stands for an element.
+class cxaLiteralMatcher {
+ public:
+  virtual ~cxaLiteralMatcher() = default;
+  virtual bool bMatchLiteral(cxaParseResult* pResult, std::int32_t nElementAtom, cxToken* pToken,
+                             std::int32_t& nAtom, std::int32_t& nIDValue,
+                             std::int32_t& nExtra) = 0;
+};
+
+class cxaMemoEntry {
+ public:
+  virtual ~cxaMemoEntry() = default;
+
+  bool bContinue = false;
+  std::int32_t nCustId = 0;
+  std::int32_t nFirstAtom = 0;
+  const cxToken* pFirstToken = nullptr;
+  const cxToken* pStart = nullptr;
+  cxToken* pEnd = nullptr;
+  std::vector<cxaParseEvent> events;
+  std::uint32_t nKey = 0;
+};
+
+struct cxaUnitRule {
+  std::int32_t nRuleAtom;
+  std::int32_t nCustId;
+  const cxaRuleDef* pDef;  // none for a hidden line
+};
+
+class cxAnalyzer {
+ public:
+  // Default bound on nested rule recognitions during one parse.
+  static constexpr std::int32_t kDefaultMaxDepth = 10000;
+
+  // Does not take ownership; the atom table must outlive the analyzer.
+  explicit cxAnalyzer(cxAtomTable& atoms);
+  virtual ~cxAnalyzer();
+  cxAnalyzer(const cxAnalyzer&) = delete;
+  cxAnalyzer& operator=(const cxAnalyzer&) = delete;
+
+  // Forwards to the installed literal matcher; false when there is none.
+  virtual bool bLiteralMatch(cxaParseResult* pResult, std::int32_t nElementAtom, cxToken* pToken,
+                             std::int32_t& nAtom, std::int32_t& nIDValue, std::int32_t& nExtra);
+
+  // Reads rule lines up to "[end]"; nFirstLine is the 0-based line index of
+  // the stream's next line within the compiled text, for error reports.
+  bool bLoadGrammar(std::istream& in, std::int32_t nFirstLine = 0);
+  // Files a validated definition; the analyzer takes ownership.
+  void vAddRuleDef(std::unique_ptr<cxaRuleDef> pDef);
+
+  // Whether the token list, read from pStart, begins with a phrase of the
+  // rule. Progress, out-position and result may each be null.
+  bool bParse(std::int32_t nRuleAtom, const cxTokenList& list, cxaParseProgress* pProgress,
+              cxToken* pStart, cxToken** ppEnd, cxaParseResult* pResult);
+  bool bParseRule(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
+                  cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                  cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth);
+  void vClearMemo();
+
+  // The first unit-rule entry from nElementAtom to nRuleAtom, or nullptr.
+  const cxaUnitRule* pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const;
+  // The alternatives of a rule in trial order, or nullptr.
+  const std::vector<const cxaRuleDef*>* pAlternatives(std::int32_t nRuleAtom) const;
+
+  void vSetLiteralMatcher(cxaLiteralMatcher* pMatcher) { m_pLiteralMatcher = pMatcher; }
+  void vSetMaxDepth(std::int32_t nMaxDepth) { m_nMaxDepth = nMaxDepth; }
+  std::int32_t nMaxDepth() const { return m_nMaxDepth; }
+
+  cxAtomTable& atoms() const { return m_atoms; }
+  const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
+  const std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>>& alternatives()
+      const {
+    return m_alternatives;
+  }
+  // Every filed definition in line order.
+  const std::vector<std::unique_ptr<cxaRuleDef>>& definitions() const { return m_definitions; }
+  std::size_t nMemoSize() const { return m_memo.size(); }
+
+ private:
+  struct RuleIndex {
+    const std::vector<const cxaRuleDef*>* pAlternatives = nullptr;
+    const cxAtomInfo* pInfo = nullptr;
+  };
+  const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
+  void vBuildIndex();
+  bool bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
+                        cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
+                        cxaParseResult* pResult);
+  const cxaMemoEntry* pFindMemo(std::int32_t nCustId, std::int32_t nFirst,
+                                const cxToken* pFirstToken, const cxToken* pStart,
+                                const cxTokenList& list) const;
+
+  cxAtomTable& m_atoms;
+  std::multimap<std::int32_t, cxaUnitRule> m_unitRules;
+  std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
+  std::vector<std::unique_ptr<cxaRuleDef>> m_definitions;
+  cxaLiteralMatcher* m_pLiteralMatcher = nullptr;  // not owned
+  std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
+
+  std::int32_t m_nMaxDepth = kDefaultMaxDepth;
+  // Flat lookups for the parser, rebuilt when definitions are filed: indexed
+  // by atom id + 2, so that the fixed atoms -1 and -2 fit.
+  std::vector<RuleIndex> m_ruleIndex;
+  std::vector<std::vector<cxaUnitRule>> m_unitIndex;
+  bool m_bIndexStale = true;
+};
+
+// Records a failure of kind 2, 3 or 4 (see cxaParseProgress).
+void vRecordFailure(cxaParseProgress* pProgress, std::int32_t nKind, const cxToken* pToken);
+// Records that the input ended inside the alternative.
+void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def);

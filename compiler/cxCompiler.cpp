@@ -1,0 +1,111 @@
+#include "compiler/cxCompiler.h"
+
+#include <algorithm>
+
+#include "analyzer/cxaParseResult.h"
+#include "analyzer/cxaRebalance.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "tokenizer/cxTokenRule.h"
+
+cxCompiler::cxCompiler(std::istream& in) {
+  m_map.vLoadFromStream(in);
+  try {
+    m_pAtoms = std::make_unique<cxAtomTable>();
+    m_pAtoms->vEnterTokenMap(m_map);
+    m_pAnalyzer = std::make_unique<cxAnalyzer>(*m_pAtoms);
+    m_pAnalyzer->bLoadGrammar(in, m_map.nLinesRead);
+    m_pTokenizer = std::make_unique<cxTokenizer>(m_map, this);
+    m_pTokens = std::make_unique<cxTokenList>(*m_pAtoms);
+    m_pParseStart = m_pTokens->pEnd();
+  } catch (const cxAnalyzerException& e) {
+    vDestroyParts();
+    throw cxAnalyzerException(e);
+  }
+}
+
+// Token list, tokenizer, analyzer, atom table: users before what they use.
+void cxCompiler::vDestroyParts() {
+  m_pTokens.reset();
+  m_pTokenizer.reset();
+  m_pAnalyzer.reset();
+  m_pAtoms.reset();
+}
+
+cxCompiler::~cxCompiler() {
+  m_pnWatched.reset();
+  // The tokenizer detaches from the map's rules as it goes, so the map (a
+  // member) outlives it.
+  m_pTokenizer.reset();
+  m_pAnalyzer.reset();
+  m_pAtoms.reset();
+  m_pTokens.reset();
+}
+
+void cxCompiler::vReset() {
+  m_pTokenizer->vReset();
+  m_pAnalyzer->vClearMemo();
+  m_pTokens->vClear();
+  m_pParseStart = m_pTokens->pEnd();
+}
+
+void cxCompiler::vSetInput(cxCharSource* pSource) {
+  if (pSource != nullptr) {
+    m_pTokenizer->vPushInput(pSource);
+    return;
+  }
+  m_pTokenizer->vPopInput(nullptr);
+  m_pTokenizer->vReleaseInputs();
+}
+
+void cxCompiler::vSetWatchedIds(const std::int32_t* pnIds, std::int32_t nCount) {
+  m_pnWatched.reset();
+  m_nWatched = 0;
+  if (pnIds == nullptr || nCount <= 0) return;
+  m_pnWatched = std::make_unique<std::int32_t[]>(static_cast<std::size_t>(nCount));
+  std::copy(pnIds, pnIds + nCount, m_pnWatched.get());
+  m_nWatched = nCount;
+}
+
+std::int32_t cxCompiler::nTokenizeAll() {
+  m_bWatchedSeen = false;
+  m_nTokenCount = 0;
+  while (m_pTokenizer->bHasInput()) {
+    cxCharSource* pTop = m_pTokenizer->pTopInput();
+    while (!pTop->bAtEnd()) m_pTokenizer->vNextToken(false);
+    // Its last character has already finished every pending token.
+    m_pTokenizer->vPopInput(pTop);
+  }
+  return m_nTokenCount;
+}
+
+std::int32_t cxCompiler::nOnToken(const std::string& strText, const cxTokenRule* pRule,
+                                  cxCharSource* pSource) {
+  const std::int32_t nId = pRule == nullptr ? -1 : static_cast<std::int32_t>(pRule->nId);
+  if (m_nWatched > 0 &&
+      std::find(m_pnWatched.get(), m_pnWatched.get() + m_nWatched, nId) !=
+          m_pnWatched.get() + m_nWatched) {
+    m_bWatchedSeen = true;
+  }
+  m_pTokens->vAppend(std::string_view(strText), true, pRule, nId, 0, pSource);
+  return ++m_nTokenCount;
+}
+
+std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken** ppStop,
+                                                   cxaParseProgress* pProgress) {
+  if (m_pTokens->bIsEnd(m_pParseStart)) m_pParseStart = m_pTokens->pFirst();
+  m_pAnalyzer->vClearMemo();
+  cxaParseResult result;
+  cxToken* pStop = nullptr;
+  if (!m_pAnalyzer->bParse(nRuleId, *m_pTokens, pProgress, m_pParseStart, &pStop, &result)) {
+    if (ppStop != nullptr) *ppStop = pStop;
+    return nullptr;
+  }
+  if (ppStop != nullptr) *ppStop = pStop;
+  std::unique_ptr<cxaParseTree> pTree = result.pBuildTree(m_pDump);
+  return std::move(pTree->pRoot);
+}
+
+void cxCompiler::vRebalance(cxaParseBranch* pRoot, std::int32_t nRuleId) {
+  if (pRoot != nullptr) ::vRebalance(pRoot, nRuleId);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The one engine object built from a grammar document's text: owns the token
+// map, atom table, analyzer, tokenizer and token list, and runs evaluations
+// (reset, input, tokenize, parse, rebalance). It is also the tokenizer's token
+// sink: every finished token passes through nOnToken into the token list.
+//
+// Parse trees handed out refer to tokens of the token list and to rule
+// definitions of the analyzer: destroy them before vReset or the compiler.
+
+#include <cstdint>
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "analyzer/cxAnalyzer.h"
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaParseTree.h"
+#include "tokenizer/cxToken.h"
+#include "tokenizer/cxTokenizer.h"
+#include "tokenizer/cxTokenizerMap.h"
+
+class cxCharSource;
+
+class cxCompiler : public cxTokenSink {
+ public:
+  // Reads the whole document text; throws cxTokenizerException or
+  // cxAnalyzerException on the first definition error, leaving nothing behind.
+  explicit cxCompiler(std::istream& in);
+  ~cxCompiler() override;
+  cxCompiler(const cxCompiler&) = delete;
+  cxCompiler& operator=(const cxCompiler&) = delete;
+
+  // The tokenizer must never delete the compiler.
+  bool bAutoDelete() const override { return false; }
+  std::int32_t nOnToken(const std::string& strText, const cxTokenRule* pRule,
+                        cxCharSource* pSource) override;
+
+  // Ready for a new input; the compiled grammar stays.
+  void vReset();
+  // Pushes the stream (not owned unless it answers bAutoDelete); nullptr drops all input.
+  void vSetInput(cxCharSource* pSource);
+  void vSetWatchedIds(const std::int32_t* pnIds, std::int32_t nCount);
+  // Tokenizes all pushed input; the number of tokens delivered.
+  std::int32_t nTokenizeAll();
+  // The root of a new parse tree, owned by the caller, or null when the token
+  // list does not begin with the rule. *ppStop is where the parser stopped.
+  std::unique_ptr<cxaParseBranch> pParse(std::int32_t nRuleId, cxToken** ppStop,
+                                         cxaParseProgress* pProgress);
+  void vRebalance(cxaParseBranch* pRoot, std::int32_t nRuleId);
+
+  // Where pParse writes the event dump; standard output by default, nullptr for none.
+  void vSetDumpSink(std::FILE* pDump) { m_pDump = pDump; }
+
+  const cxTokenizerMap& tokenMap() const { return m_map; }
+  cxAtomTable& atoms() const { return *m_pAtoms; }
+  cxAnalyzer& analyzer() const { return *m_pAnalyzer; }
+  cxTokenizer& tokenizer() const { return *m_pTokenizer; }
+  cxTokenList& tokenList() const { return *m_pTokens; }
+  bool bWatchedIdSeen() const { return m_bWatchedSeen; }
+  std::int32_t nTokenCount() const { return m_nTokenCount; }
+
+ private:
+  void vDestroyParts();
+
+  cxTokenizerMap m_map;
+  std::unique_ptr<cxTokenizer> m_pTokenizer;
+  std::unique_ptr<cxAtomTable> m_pAtoms;
+  std::unique_ptr<cxAnalyzer> m_pAnalyzer;
+  std::unique_ptr<cxTokenList> m_pTokens;
+  std::int32_t m_nWatched = 0;
+  std::unique_ptr<std::int32_t[]> m_pnWatched;
+  bool m_bWatchedSeen = false;
+  std::int32_t m_nTokenCount = 0;
+  cxToken* m_pParseStart = nullptr;
+  std::FILE* m_pDump = stdout;
+};

@@ -1,0 +1,139 @@
+#include "compiler/cxCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "analyzer/cxaParseTree.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+
+namespace {
+
+const char* const kArithmetic =
+    "[seperators]\n0: \n10:+\n12:(\n13:)\n[tokens]\n14:skip\n[rules]\n11:numbers\n[grammar]\n"
+    "1:{E}=10:{E}{+$}{T}\n2:{E}=20:{T}\n3:{T}=0:{number!}\n4:{T}=0:{($}{E}{)$}\n[end]\n";
+
+std::unique_ptr<cxCompiler> pCompile(const std::string& strText) {
+  std::istringstream in(strText);
+  auto p = std::make_unique<cxCompiler>(in);
+  p->vSetDumpSink(nullptr);
+  return p;
+}
+
+ctkExceptionBase constructionError(const std::string& strText) {
+  try {
+    pCompile(strText);
+  } catch (const ctkExceptionBase& e) {
+    return e;
+  }
+  return ctkExceptionBase(0);
+}
+
+}  // namespace
+
+TEST(cxCompiler, TokenizesPushedStreamsAndPopsThemWhenRead) {
+  auto compiler = pCompile(kArithmetic);
+  EXPECT_EQ(compiler->nTokenizeAll(), 0);  // nothing pushed
+  EXPECT_TRUE(compiler->tokenList().bEmpty());
+
+  auto empty = pMakeStringStream("");
+  compiler->vSetInput(empty.get());
+  EXPECT_EQ(compiler->nTokenizeAll(), 0);
+  EXPECT_FALSE(compiler->tokenizer().bHasInput());
+
+  // Pushed twice, read once; the blanks (id 0) are counted but not stored.
+  auto sample = pMakeStringStream("1 + 2");
+  compiler->vSetInput(sample.get());
+  compiler->vSetInput(sample.get());
+  const std::int32_t nWatch[] = {10};
+  compiler->vSetWatchedIds(nWatch, 1);
+  EXPECT_EQ(compiler->nTokenizeAll(), 5);
+  EXPECT_EQ(compiler->tokenList().nCount(), 3u);
+  EXPECT_TRUE(compiler->bWatchedIdSeen());
+  compiler->vSetInput(nullptr);
+
+  compiler->vReset();
+  EXPECT_TRUE(compiler->tokenList().bEmpty());
+}
+
+TEST(cxCompiler, ParsesFromTheFirstTokenAndHandsOutTheTree) {
+  auto compiler = pCompile(kArithmetic);
+  cxaParseProgress progress{};
+  cxToken* pStop = nullptr;
+  EXPECT_EQ(compiler->pParse(compiler->atoms().nAtomByName("E"), &pStop, &progress), nullptr);
+  EXPECT_EQ(progress.nFailKind, 4);  // empty list: started at the end marker
+
+  auto sample = pMakeStringStream("(1 + 2) + 3");
+  compiler->vSetInput(sample.get());
+  compiler->nTokenizeAll();
+  compiler->vSetInput(nullptr);
+  progress = {};
+  auto pRoot = compiler->pParse(compiler->atoms().nAtomByName("E"), &pStop, &progress);
+  ASSERT_NE(pRoot, nullptr);
+  EXPECT_TRUE(compiler->tokenList().bIsEnd(pStop));
+  EXPECT_EQ(pRoot->nAtmType, 0);
+  EXPECT_EQ(pRoot->nIDValue, -1);
+  EXPECT_EQ(pRoot->nPrio, 32767);
+  EXPECT_NE(pRoot->pFirst, nullptr);
+  compiler->vRebalance(pRoot.get(), compiler->atoms().nAtomByName("E"));
+
+  EXPECT_THROW(compiler->pParse(9999, &pStop, &progress), cxAnalyzerException);
+}
+
+TEST(cxCompiler, ConstructionErrorsCarryCodeTextAndLine) {
+  struct Case {
+    std::string strText;
+    std::int32_t nCode;
+    const char* pszText;
+    std::int32_t nLine;
+  };
+  const Case cases[] = {
+      {"[tokens]\n5:a\n5:b\n[grammar]\n", ANERR_DUPLICATE_CUSTID, "5:a", -1},  // the first holder
+      {"[tokens]\n5:a\n[grammar]\n'x\n1:{E}={a$}\n", ANERR_RULEDEF_WRONG, "1:{E}={a$}", 4},
+      {"[tokens]\n5:a\n[grammar]\n1:{E}=0:{b$}\n", ANERR_RULEDEF_PART_UNDEFINED, "{b$}", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strText);
+    const ctkExceptionBase e = constructionError(c.strText);
+    EXPECT_EQ(e.nCode(), c.nCode) << pszErrorName(e.nCode());
+    ASSERT_NE(e.pszText(), nullptr);
+    EXPECT_NE(std::string(e.pszText()).find(c.pszText), std::string::npos) << e.pszText();
+    if (c.nLine >= 0) {
+      EXPECT_EQ(e.nLine(), c.nLine);
+    }
+  }
+}
+
+TEST(cxCompiler, DeepNestingIsAnErrorNotACrash) {
+  auto compiler = pCompile(kArithmetic);
+  const std::int32_t nE = compiler->atoms().nAtomByName("E");
+  // Tokens straight into the list: the point here is the parser's depth.
+  const auto vLoad = [&](const std::string& strSample) {
+    compiler->vReset();
+    for (const char c : strSample) {
+      const std::uint32_t nId = c == '(' ? 12 : c == ')' ? 13 : 11;
+      compiler->tokenList().vAppend(std::string(1, c).c_str(), compiler->tokenMap().pFindRule(nId),
+                                    static_cast<std::int32_t>(nId), 0, nullptr);
+    }
+  };
+
+  // Well inside the default limit: each parenthesis costs three levels.
+  vLoad(std::string(2000, '(') + "1" + std::string(2000, ')'));
+  cxaParseProgress progress{};
+  cxToken* pStop = nullptr;
+  EXPECT_NE(compiler->pParse(nE, &pStop, &progress), nullptr);
+
+  vLoad(std::string(100000, '(') + "1" + std::string(100000, ')'));
+  progress = {};
+  try {
+    compiler->pParse(nE, &pStop, &progress);
+    FAIL() << "no exception";
+  } catch (const cxAnalyzerException& e) {
+    EXPECT_EQ(e.nCode(), ANERR_NESTING_TOO_DEEP);
+    EXPECT_STREQ(pszErrorName(e.nCode()), "ANERR_NESTING_TOO_DEEP");
+    ASSERT_NE(e.pszText(), nullptr);
+    EXPECT_NE(std::string(e.pszText()).find("10000"), std::string::npos);
+  }
+}
