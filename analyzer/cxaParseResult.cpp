@@ -1,0 +1,202 @@
+#include "analyzer/cxaParseResult.h"
+
+#include <string>
+
+#include "analyzer/cxaParseTree.h"
+#include "analyzer/cxaRuleDef.h"
+#include "foundation/ctkErrors.h"
+#include "tokenizer/cxToken.h"
+
+namespace {
+
+bool bIsKind(const cxaParseEvent& e, std::int32_t nKind) { return e.nKind == nKind; }
+
+bool bIsPlaceholder(const cxaParseEvent& e) {
+  return e.nKind == PEV_TOKEN && e.pToken == nullptr;
+}
+
+void vRemove(cxaParseEvent& e) { e.nKind = PEV_REMOVED; }
+
+void vMakePlaceholder(cxaParseEvent& e) {
+  e.nKind = PEV_TOKEN;
+  e.pDef = nullptr;
+  e.pToken = nullptr;
+}
+
+[[noreturn]] void vThrowNoMark() {
+  throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, "parse result: no open mark");
+}
+
+}  // namespace
+
+cxaParseResult::~cxaParseResult() = default;
+
+void cxaParseResult::vCommit() {
+  if (m_nPending > 0) {
+    --m_nPending;
+    return;
+  }
+  if (m_marks.empty()) vThrowNoMark();
+  m_marks.pop_back();
+}
+
+void cxaParseResult::vRollback() {
+  if (m_nPending > 0) {
+    --m_nPending;  // nothing was recorded since that mark
+    return;
+  }
+  if (m_marks.empty()) vThrowNoMark();
+  m_events.resize(static_cast<std::size_t>(m_marks.back()));
+  m_marks.pop_back();
+}
+
+void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
+  vFlushMarks();
+  m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, pDef, nullptr, 0});
+}
+
+void cxaParseResult::vEndRule() {
+  vFlushMarks();
+  m_events.push_back({PEV_RULE_END, 0, -1, nullptr, nullptr, 0});
+}
+
+void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
+                            std::int32_t nExtra) {
+  vFlushMarks();
+  m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nullptr, pToken, nExtra});
+}
+
+void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,
+                                std::vector<cxaParseEvent>& vecOut) const {
+  const std::int32_t nStop = nEnd == 0 ? nSize() : nEnd;
+  if (nFirst < 0 || nFirst > nStop || nStop > nSize()) {
+    const std::string strText = "event range " + std::to_string(nFirst) + ".." +
+                                std::to_string(nEnd) + " outside 0.." + std::to_string(nSize());
+    throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, strText.c_str());
+  }
+  vecOut.assign(m_events.begin() + nFirst, m_events.begin() + nStop);
+}
+
+void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
+  vFlushMarks();
+  m_events.insert(m_events.end(), vec.begin(), vec.end());
+}
+
+std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump) {
+  vSimplify();
+  if (pDump != nullptr) vDump(pDump);
+  return pTreeFromEvents();
+}
+
+// Tidies what the parser's iterative handling of recursion leaves behind. The
+// window starting at i looks at up to four events; windows that begin at one
+// of the last three events are not examined.
+void cxaParseResult::vSimplify() {
+  const std::size_t nCount = m_events.size();
+  std::size_t i = 0;
+  while (i + 3 < nCount) {
+    cxaParseEvent* const e = &m_events[i];
+    // rule end; rule begin without definition
+    if (bIsKind(e[0], PEV_RULE_END) && bIsKind(e[1], PEV_RULE_BEGIN) && e[1].pDef == nullptr) {
+      vMakePlaceholder(e[0]);
+      vMakePlaceholder(e[1]);
+      i += 5;
+      continue;
+    }
+    // rule begin; placeholder; rule end
+    if (bIsKind(e[0], PEV_RULE_BEGIN) && bIsPlaceholder(e[1]) && bIsKind(e[2], PEV_RULE_END)) {
+      vRemove(e[0]);
+      vRemove(e[1]);
+      vRemove(e[2]);
+      i += 3;
+      continue;
+    }
+    // placeholder; placeholder
+    if (bIsPlaceholder(e[0]) && bIsPlaceholder(e[1])) {
+      vRemove(e[0]);
+      vRemove(e[1]);
+      i += 3;
+      continue;
+    }
+    // placeholder; rule end; token: the placeholder takes the token
+    if (bIsPlaceholder(e[0]) && bIsKind(e[1], PEV_RULE_END) && bIsKind(e[2], PEV_TOKEN)) {
+      e[0].pToken = e[2].pToken;
+      vRemove(e[2]);
+      i += 4;
+      continue;
+    }
+    // any; rule begin; placeholder; rule end
+    if (bIsKind(e[1], PEV_RULE_BEGIN) && bIsPlaceholder(e[2]) && bIsKind(e[3], PEV_RULE_END)) {
+      vRemove(e[1]);
+      vRemove(e[2]);
+      vRemove(e[3]);
+      i += 4;
+      continue;
+    }
+    ++i;
+  }
+}
+
+void cxaParseResult::vDump(std::FILE* pOut) const {
+  std::fputs("******************************\n", pOut);
+  int k = 0;
+  for (const cxaParseEvent& e : m_events) {
+    std::fprintf(pOut, "%d -- ", k++);
+    switch (e.nKind) {
+      case PEV_RULE_BEGIN:
+        if (e.pDef != nullptr && e.pDef->strExpr) {
+          std::fprintf(pOut, "<< RULE: %s\n", e.pDef->strExpr->c_str());
+        } else {
+          std::fputs("<< RULE: NULL\n", pOut);
+        }
+        break;
+      case PEV_RULE_END:
+        std::fputs("RULE ENDS >>\n", pOut);
+        break;
+      case PEV_TOKEN:
+        if (e.pToken != nullptr && e.pToken->pszText != nullptr) {
+          std::fprintf(pOut, "TOKEN: %s\n", e.pToken->pszText);
+        } else {
+          std::fputs("TOKEN: NULL\n", pOut);
+        }
+        break;
+      default:
+        break;  // removed: the next entry continues on the same line
+    }
+  }
+  std::fputs("^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n", pOut);
+}
+
+std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents() {
+  auto pTree = std::make_unique<cxaParseTree>();
+  for (const cxaParseEvent& e : m_events) {
+    switch (e.nKind) {
+      case PEV_RULE_BEGIN: {
+        const cxaRuleDef* const pDef = e.pDef;
+        if (pDef == nullptr) {
+          pTree->pOpenBranch(e.nAtmType, e.nIDValue, BRANCH_PRIO_NONE, false, false);
+        } else {
+          pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio,
+                             pDef->bIsLeftRecursive(pDef->nRuleAtom),
+                             pDef->bIsRightRecursive(pDef->nRuleAtom));
+        }
+        break;
+      }
+      case PEV_RULE_END:
+        pTree->vCloseBranch();
+        break;
+      case PEV_TOKEN:
+        // The literal matcher's verdict becomes part of the token itself.
+        if (e.pToken != nullptr && e.nExtra != 0) {
+          e.pToken->nAtmType = e.nAtmType;
+          e.pToken->nIDValue = e.nIDValue;
+          e.pToken->nExtra = e.nExtra;
+        }
+        pTree->pAddLeaf(e.pToken);
+        break;
+      default:
+        break;
+    }
+  }
+  return pTree;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The flat record of a parse: rule begins, tokens and rule ends in recording
+// order. The parser appends events while it searches and cuts the events of
+// abandoned attempts away again through nested marks; after a successful
+// parse the result tidies a few patterns, dumps the events and builds the
+// parse tree from them. Created empty by the caller of the parse, filled
+// once, turned into a tree once.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+struct cxToken;
+class cxaRuleDef;
+class cxaParseTree;
+
+enum : std::int32_t {
+  PEV_RULE_BEGIN = 0,
+  PEV_TOKEN = 1,
+  PEV_RULE_END = 2,
+  PEV_REMOVED = 3,  // left in place by the simplification; takes no further part
+};
+
+// One event, a plain value. The reference is kept as two typed pointers of
+// which at most one is set: pDef for a rule begin, pToken for a token event
+// (nullptr there makes a placeholder). Neither is owned: definitions belong to
+// the analyzer, tokens to the token list, and both outlive the result.
+struct cxaParseEvent {
+  std::int32_t nKind = PEV_REMOVED;
+  std::int32_t nAtmType = 0;   // begin: rule atom; token: the atom matched; end: 0
+  std::int32_t nIDValue = -1;  // begin: custom id; token: -1 or a unit rule's / literal's id
+  const cxaRuleDef* pDef = nullptr;
+  cxToken* pToken = nullptr;
+  std::int32_t nExtra = 0;     // token: the literal matcher's extra value
+};
+
+class cxaParseResult {
+ public:
+  cxaParseResult() = default;
+  virtual ~cxaParseResult();
+  cxaParseResult(const cxaParseResult&) = delete;
+  cxaParseResult& operator=(const cxaParseResult&) = delete;
+
+  std::int32_t nSize() const { return static_cast<std::int32_t>(m_events.size()); }
+
+  // Marks are lazy: a mark costs one counter step until an event is recorded
+  // behind it, so the parser's many trial marks that record nothing are free.
+  void vMark() { ++m_nPending; }
+  // Closes the innermost mark, keeping the events recorded since. Throws
+  // cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) when no mark is open.
+  void vCommit();
+  // Closes the innermost mark, dropping the events recorded since. Throws
+  // like vCommit.
+  void vRollback();
+
+  // pDef may be nullptr.
+  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef);
+  void vEndRule();
+  // pToken nullptr records a placeholder.
+  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra);
+
+  // Replaces vecOut's content by the events nFirst up to nEnd (exclusive);
+  // nEnd 0 means the present size. Throws cxAnalyzerException
+  // (ERR_COMPILER_UNSPECIFIED) for a range outside the events.
+  void vCopyRange(std::int32_t nFirst, std::int32_t nEnd, std::vector<cxaParseEvent>& vecOut) const;
+  void vAppendEvents(const std::vector<cxaParseEvent>& vec);
+  const std::vector<cxaParseEvent>& events() const { return m_events; }
+
+  // Simplifies the events in place, writes the dump to pDump (nullptr writes
+  // none) and builds the tree. Tokens whose event carries a nonzero extra
+  // value get the event's atom, id value and extra value written into them.
+  // Throws cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) for a rule end
+  // without a rule begin. The caller takes the root out of the holder.
+  std::unique_ptr<cxaParseTree> pBuildTree(std::FILE* pDump = stdout);
+
+ private:
+  // Writes every pending mark before an append, all at the present count.
+  void vFlushMarks() {
+    if (m_nPending == 0) return;
+    m_marks.insert(m_marks.end(), static_cast<std::size_t>(m_nPending),
+                   static_cast<std::int32_t>(m_events.size()));
+    m_nPending = 0;
+  }
+  void vSimplify();
+  void vDump(std::FILE* pOut) const;
+  std::unique_ptr<cxaParseTree> pTreeFromEvents();
+
+  std::int32_t m_nPending = 0;
+  // A vector rather than a deque: it keeps its capacity across the push/pop
+  // churn of backtracking, so steady-state marking allocates nothing.
+  std::vector<std::int32_t> m_marks;
+  std::vector<cxaParseEvent> m_events;
+};

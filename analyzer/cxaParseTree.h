@@ -1,0 +1,191 @@
+#pragma once
+// The parse tree: branches for recognised rule alternatives, leaves for
+// tokens, and placeholder leaves (no token) where a recursive element was not
+// expanded in place. A branch owns its children through an intrusive list;
+// parent and sibling links are raw. Leaves refer to tokens of the token list,
+// which must outlive the tree.
+//
+// Trees can be as deep as the input is long (a chain of nested rules per
+// token), so nothing here recurses on depth: destruction splices
+// grandchildren onto a work list instead.
+
+#include <cstdint>
+#include <memory>
+
+struct cxToken;
+class cxaParseBranch;
+
+enum : std::uint8_t {
+  TREE_ITEM_BRANCH = 0,
+  TREE_ITEM_LEAF = 1,
+};
+
+enum : std::int32_t {
+  BRANCH_PRIO_NONE = 0x7FFF,   // priority of a branch without a rule definition
+  BRANCH_ID_ROOT = -1,         // id value of the root made by the tree holder
+  BRANCH_ID_REBALANCED = -2,   // id value of branches made by rebalancing
+};
+
+// Base of every item: the kind and the links that place it in a child list.
+class cxaTreeItem {
+ public:
+  explicit cxaTreeItem(std::uint8_t nItemKind) : nKind(nItemKind) {}
+  // Does not unlink: take an item out of its list before destroying it.
+  virtual ~cxaTreeItem() = default;
+  cxaTreeItem(const cxaTreeItem&) = delete;
+  cxaTreeItem& operator=(const cxaTreeItem&) = delete;
+
+  virtual bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
+  virtual bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }
+
+  std::uint8_t nKind;
+  cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
+  cxaTreeItem* pPrev = nullptr;
+  cxaTreeItem* pNext = nullptr;
+};
+
+// What the views and the properties dialogs ask of any item.
+class cxaParseItem : public cxaTreeItem {
+ public:
+  using cxaTreeItem::cxaTreeItem;
+
+  // A leaf without a token.
+  virtual bool bIsPlaceholder() const = 0;
+  virtual std::int32_t nGetAtmType() const = 0;
+  virtual std::int32_t nGetIDValue() const = 0;
+  // nullptr for branches and placeholders.
+  virtual const char* pszGetText() const = 0;
+  virtual std::int32_t nGetExtra() const = 0;
+};
+
+// Consecutive items taken out of a child list, still linked to each other by
+// pPrev/pNext and without parent. Owns them until they are appended to a
+// branch; destroys whatever it still holds.
+class cxaItemRun {
+ public:
+  cxaItemRun() = default;
+  ~cxaItemRun();
+  cxaItemRun(cxaItemRun&& other) noexcept;
+  cxaItemRun& operator=(cxaItemRun&& other) noexcept;
+  cxaItemRun(const cxaItemRun&) = delete;
+  cxaItemRun& operator=(const cxaItemRun&) = delete;
+
+  cxaTreeItem* pFirst() const { return m_pFirst; }
+  cxaTreeItem* pLast() const { return m_pLast; }
+  bool bEmpty() const { return m_pFirst == nullptr; }
+
+ private:
+  friend class cxaParseBranch;
+  cxaItemRun(cxaTreeItem* pFirst, cxaTreeItem* pLast) : m_pFirst(pFirst), m_pLast(pLast) {}
+
+  cxaTreeItem* m_pFirst = nullptr;
+  cxaTreeItem* m_pLast = nullptr;
+};
+
+class cxaParseBranch : public cxaParseItem {
+ public:
+  cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority, bool bLeft,
+                 bool bRight);
+  // Destroys every child, first to last, without recursing into the depth.
+  ~cxaParseBranch() override;
+
+  bool bIsPlaceholder() const override { return false; }
+  std::int32_t nGetAtmType() const override { return nAtmType; }
+  std::int32_t nGetIDValue() const override { return nIDValue; }
+  const char* pszGetText() const override { return nullptr; }
+  std::int32_t nGetExtra() const override { return 0; }
+
+  // Both answer false for a branch without children.
+  bool bFirstChildIsPlaceholder() const;
+  bool bLastChildIsPlaceholder() const;
+  std::int32_t nChildCount() const;
+
+  // List editing. Items handed in must be free (no parent, no siblings); the
+  // branch takes ownership. Items handed out are owned by the caller.
+  cxaTreeItem* pAppendChild(std::unique_ptr<cxaTreeItem> pItem);
+  cxaTreeItem* pInsertFirst(std::unique_ptr<cxaTreeItem> pItem);
+  // pAfter must be a child of this branch.
+  cxaTreeItem* pInsertAfter(cxaTreeItem* pAfter, std::unique_ptr<cxaTreeItem> pItem);
+  // pFrom up to pTo inclusive, both children of this branch, pFrom not after pTo.
+  cxaItemRun takeRun(cxaTreeItem* pFrom, cxaTreeItem* pTo);
+  std::unique_ptr<cxaTreeItem> pTakeChild(cxaTreeItem* pChild);
+  // Moves every child of the run, in order, to the end of this branch's children.
+  void vAppendRun(cxaItemRun run);
+  // The two items sit in two different child lists; each takes the other's
+  // parent and neighbours.
+  static void vExchange(cxaTreeItem* pA, cxaTreeItem* pB);
+
+  cxaTreeItem* pFirst = nullptr;
+  cxaTreeItem* pLast = nullptr;
+  std::int32_t nAtmType;
+  std::int32_t nIDValue;   // custom id of the alternative; BRANCH_ID_ROOT, BRANCH_ID_REBALANCED
+  std::int32_t nPrio;      // "Prec.Prio"; BRANCH_PRIO_NONE without a rule definition
+  bool bLeftRec;
+  bool bRightRec;
+};
+
+class cxaParseNode : public cxaParseItem {
+ public:
+  // Does not take ownership of the token; nullptr makes a placeholder.
+  explicit cxaParseNode(cxToken* pTok) : cxaParseItem(TREE_ITEM_LEAF), pToken(pTok) {}
+
+  bool bIsPlaceholder() const override { return pToken == nullptr; }
+  std::int32_t nGetAtmType() const override;
+  std::int32_t nGetIDValue() const override;
+  const char* pszGetText() const override;
+  std::int32_t nGetExtra() const override;
+
+  cxToken* pToken;
+};
+
+// Builds a tree top-down, as the parse result walks its events. The caller
+// takes the finished tree out of pRoot (std::move or release) and then owns
+// it; after that the holder may only be destroyed.
+class cxaParseTree {
+ public:
+  // The root: atom 0, BRANCH_ID_ROOT, BRANCH_PRIO_NONE, no recursion flags.
+  cxaParseTree();
+  virtual ~cxaParseTree();
+  cxaParseTree(const cxaParseTree&) = delete;
+  cxaParseTree& operator=(const cxaParseTree&) = delete;
+
+  // Appends a branch to the current one and makes it current.
+  cxaParseBranch* pOpenBranch(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
+                              bool bLeftRec, bool bRightRec);
+  // The current branch's parent becomes current. Throws cxAnalyzerException
+  // (ERR_COMPILER_UNSPECIFIED) at the root: more ends than begins.
+  void vCloseBranch();
+  // Does not take ownership of the token; nullptr adds a placeholder.
+  cxaParseNode* pAddLeaf(cxToken* pToken);
+  cxaParseBranch* pCurrentBranch() const { return m_pCurrent; }
+
+  std::unique_ptr<cxaParseBranch> pRoot;
+
+ private:
+  cxaParseBranch* m_pCurrent;
+};
+
+// Walks the children of a branch for the display: placeholders are passed
+// over, and when the children run out the walk goes on into the children of
+// the branch's next sibling, as long as that sibling is a branch.
+class cxaChildIterator {
+ public:
+  // Current child := the branch's first child.
+  void vBegin(const cxaParseBranch* pBranch);
+  // The current child, or the walked branch's first child when there is none.
+  const cxaTreeItem* pCurrentChild() const;
+  // To the next child that is a branch or a leaf with a token; bMoved tells
+  // whether the walk went on into a following sibling branch.
+  bool bStep(bool& bMoved);
+  // Like bStep from a leaf; from a branch child, also passes over the sibling
+  // branches that follow it, up to a leaf or the move into the next branch.
+  bool bAdvance();
+  // Same position: both current children none, or both the same item.
+  bool operator==(const cxaChildIterator& other) const { return m_pCurrent == other.m_pCurrent; }
+
+  const cxaParseBranch* pWalkedBranch() const { return m_pBranch; }
+
+ private:
+  const cxaParseBranch* m_pBranch = nullptr;
+  const cxaTreeItem* m_pCurrent = nullptr;
+};
