@@ -1,0 +1,157 @@
+#include "document/CGrammarFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* pFile) const { std::fclose(pFile); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string strErrnoReason(int nErrno) {
+  if (nErrno == 0) return "unknown error";
+  return std::generic_category().message(nErrno);
+}
+
+// A fresh name beside the target: hidden, and marked as ours, so that a
+// crash between writing and renaming leaves a file a person can recognise.
+fs::path pathTemporaryBeside(const fs::path& target, std::mt19937_64& random) {
+  char szSuffix[32];
+  std::snprintf(szSuffix, sizeof szSuffix, ".%016llx.tmp",
+                static_cast<unsigned long long>(random()));
+  return target.parent_path() / ("." + target.filename().string() + szSuffix);
+}
+
+// Creates the temporary file exclusively, so that another file of the same
+// name is never overwritten.
+FilePtr pCreateTemporary(const fs::path& target, fs::path& temp, std::string& strReason) {
+  std::mt19937_64 random{std::random_device{}()};
+  for (int nAttempt = 0; nAttempt < 100; ++nAttempt) {
+    temp = pathTemporaryBeside(target, random);
+    errno = 0;
+    FilePtr pFile(std::fopen(temp.string().c_str(), "wbx"));
+    if (pFile) return pFile;
+    if (errno != EEXIST) {
+      strReason = strErrnoReason(errno);
+      return nullptr;
+    }
+  }
+  strReason = "no free name for a temporary file";
+  return nullptr;
+}
+
+bool bWriteAndClose(FilePtr pFile, std::string_view strBytes, std::string& strReason) {
+  errno = 0;
+  const bool bWritten =
+      std::fwrite(strBytes.data(), 1, strBytes.size(), pFile.get()) == strBytes.size() &&
+      std::fflush(pFile.get()) == 0;
+  if (!bWritten) {
+    strReason = strErrnoReason(errno);
+    return false;
+  }
+  // Closing can still report a write that the system deferred.
+  errno = 0;
+  if (std::fclose(pFile.release()) != 0) {
+    strReason = strErrnoReason(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> vecSplitGrammarText(std::string_view strBytes) {
+  std::vector<std::string> vecLines;
+  std::size_t nBegin = 0;
+  while (nBegin < strBytes.size()) {
+    const std::size_t nLf = strBytes.find('\n', nBegin);
+    if (nLf == std::string_view::npos) {
+      vecLines.emplace_back(strBytes.substr(nBegin));
+      break;
+    }
+    std::size_t nEnd = nLf;
+    if (nEnd > nBegin && strBytes[nEnd - 1] == '\r') --nEnd;
+    vecLines.emplace_back(strBytes.substr(nBegin, nEnd - nBegin));
+    nBegin = nLf + 1;
+  }
+  return vecLines;
+}
+
+std::string strJoinGrammarText(const std::vector<std::string>& vecLines) {
+  std::size_t nSize = 0;
+  for (const std::string& strLine : vecLines) nSize += strLine.size() + 2;
+  std::string strBytes;
+  strBytes.reserve(nSize);
+  for (const std::string& strLine : vecLines) {
+    strBytes += strLine;
+    strBytes += "\r\n";
+  }
+  return strBytes;
+}
+
+bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::string& strReason) {
+  errno = 0;
+  const FilePtr pFile(std::fopen(strPath.c_str(), "rb"));
+  if (!pFile) {
+    strReason = strErrnoReason(errno);
+    return false;
+  }
+  std::string strRead;
+  char buffer[65536];
+  while (true) {
+    errno = 0;
+    const std::size_t nRead = std::fread(buffer, 1, sizeof buffer, pFile.get());
+    strRead.append(buffer, nRead);
+    if (nRead == sizeof buffer) continue;
+    if (std::ferror(pFile.get())) {
+      // A folder opens on some systems and fails only when read.
+      strReason = strErrnoReason(errno);
+      return false;
+    }
+    break;
+  }
+  strBytes = std::move(strRead);
+  return true;
+}
+
+bool bWriteFileReplacing(const std::string& strPath, std::string_view strBytes,
+                         std::string& strReason) {
+  fs::path target(strPath);
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  if (target.filename().empty()) {
+    strReason = "the path names no file";
+    return false;
+  }
+
+  fs::path temp;
+  FilePtr pFile = pCreateTemporary(target, temp, strReason);
+  if (!pFile) return false;
+  if (!bWriteAndClose(std::move(pFile), strBytes, strReason)) {
+    fs::remove(temp, ec);
+    return false;
+  }
+
+  const fs::file_status oldStatus = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(oldStatus)) {
+    fs::permissions(temp, oldStatus.permissions(), ec);  // best effort
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    strReason = ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}

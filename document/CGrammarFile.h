@@ -1,0 +1,29 @@
+#pragma once
+// The grammar file format and safe file access for the document and the
+// command-line tool. A grammar file is 8-bit text with no header; on disk
+// every line, the last included, is followed by CR LF.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The lines of a file's bytes. CR LF and a lone LF each end a line; a CR not
+// followed by LF stays in the line; a line end right before the end of the
+// bytes does not begin a further line. Lines of any length are kept whole,
+// and every other byte (NUL and Ctrl-Z included) is kept as it is.
+std::vector<std::string> vecSplitGrammarText(std::string_view strBytes);
+
+// The bytes of a file holding these lines: each followed by CR LF.
+std::string strJoinGrammarText(const std::vector<std::string>& vecLines);
+
+// Reads the whole file. On failure returns false and sets strReason to why
+// (as the system words it).
+bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::string& strReason);
+
+// Writes the bytes to a new file in the same folder and renames it over the
+// path only once it is completely written and closed, so that a full disk or
+// a crash leaves the old file as it was. The old file's permissions carry
+// over; a symbolic link stays a link and its target is replaced. On failure
+// returns false, leaves no temporary file behind and sets strReason.
+bool bWriteFileReplacing(const std::string& strPath, std::string_view strBytes,
+                         std::string& strReason);

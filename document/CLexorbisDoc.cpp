@@ -1,0 +1,244 @@
+#include "document/CLexorbisDoc.h"
+
+#include <sstream>
+
+#include "compiler/cxCompiler.h"
+#include "document/CDocPrompter.h"
+#include "document/CEditorControl.h"
+#include "document/CGrammarFile.h"
+#include "document/CRedrawSuspension.h"
+#include "foundation/ctkErrors.h"
+
+namespace {
+
+// Bounds the work on a document with many errors.
+constexpr int kMaxPasses = 100;
+
+constexpr const char* kSaveQuestion =
+    "The document has the following errors, should it be saved anyway?\r\n\r\n";
+
+const char* const kNewDocumentLines[] = {"[tokens]", "[seperators]", "[rules]", "[grammar]"};
+
+// Error 'NAME' in line N:\r\n'TEXT'\r\n\r\n — composed by hand rather than
+// with printf, because a line may hold NUL bytes and has no length limit.
+std::string strReportBlock(const std::string& strName, std::int32_t nLineNumber,
+                           const std::string& strText) {
+  return "Error '" + strName + "' in line " + std::to_string(nLineNumber) + ":\r\n'" + strText +
+         "'\r\n\r\n";
+}
+
+bool bEndsWith(const std::string& strLine, const std::string& strTail) {
+  return strLine.size() >= strTail.size() &&
+         strLine.compare(strLine.size() - strTail.size(), strTail.size(), strTail) == 0;
+}
+
+// An editor line without its line end. The workbench's control ends a line
+// with CR, the in-memory one with LF; a line taken from a file that ended in
+// CR CR LF shows up as text, CR, line end. None of these characters is kept.
+std::string strWithoutLineEnd(std::string strLine) {
+  if (!strLine.empty() && strLine.back() == '\n') {
+    strLine.pop_back();
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+  }
+  if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+  return strLine;
+}
+
+}  // namespace
+
+CLexorbisDoc::CLexorbisDoc(CDocPrompter& prompter) : m_pPrompter(&prompter) {
+  vResetToEmptyEngine();
+}
+
+CLexorbisDoc::~CLexorbisDoc() = default;
+
+void CLexorbisDoc::vResetToEmptyEngine() {
+  m_pCompiler.reset();
+  std::istringstream empty;
+  m_pCompiler = std::make_unique<cxCompiler>(empty);
+}
+
+bool CLexorbisDoc::OnNewDocument() {
+  if (!CDocumentBase::OnNewDocument()) return false;
+  vResetToEmptyEngine();
+  m_lines.clear();
+  for (const char* pszLine : kNewDocumentLines) m_lines.push_back({false, pszLine, {}});
+  UpdateAllViews(HINT_NEW_DOCUMENT);
+  return true;
+}
+
+bool CLexorbisDoc::OnOpenDocument(const std::string& strPath) {
+  // The whole file is read before anything changes, so that a file that
+  // cannot be read leaves the document as it was.
+  std::string strBytes;
+  std::string strReason;
+  if (!bReadWholeFile(strPath, strBytes, strReason)) {
+    m_pPrompter->vShowFileError("Could not open the file '" + strPath + "': " + strReason + ".");
+    return false;
+  }
+  if (!CDocumentBase::OnOpenDocument(strPath)) return false;
+
+  // The engine is replaced by the first compilation below.
+  m_lines.clear();
+  for (std::string& strLine : vecSplitGrammarText(strBytes)) {
+    m_lines.push_back({false, std::move(strLine), {}});
+  }
+  std::string strReport;
+  CollectErrors(strReport);
+  if (!strReport.empty()) m_pPrompter->vShowErrorReport(strReport);
+  return true;
+}
+
+bool CLexorbisDoc::OnSaveDocument(const std::string& strPath) {
+  // The editor may have run ahead of the lines; the flag stays set until the
+  // file is written, so that a refused or failed save loses nothing.
+  if (IsModified()) UpdateAllViews(HINT_REPARSE);
+
+  std::string strErrors;
+  for (const CDocLine& line : m_lines) {
+    if (line.bError) strErrors += line.strError;
+  }
+  if (!strErrors.empty() && !m_pPrompter->bAskSaveAnyway(kSaveQuestion + strErrors)) {
+    return false;
+  }
+
+  std::vector<std::string> vecTexts;
+  vecTexts.reserve(m_lines.size());
+  for (const CDocLine& line : m_lines) vecTexts.push_back(line.strLine);
+  std::string strReason;
+  if (!bWriteFileReplacing(strPath, strJoinGrammarText(vecTexts), strReason)) {
+    m_pPrompter->vShowFileError("Could not save the file '" + strPath + "': " + strReason + ".");
+    return false;
+  }
+  SetPathName(strPath);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CLexorbisDoc::Compile(std::string& strErrorText, std::string& strErrorName,
+                           std::int32_t* pnErrorLine) {
+  // The compiled text holds the unmarked lines only; remember where each
+  // came from, to map the engine's line index back to the document.
+  std::string strText;
+  std::vector<std::int32_t> vecSource;
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    if (m_lines[i].bError) continue;
+    strText += m_lines[i].strLine;
+    strText += '\n';
+    vecSource.push_back(static_cast<std::int32_t>(i));
+  }
+
+  // The old engine goes first: nobody may hold it across a compilation.
+  m_pCompiler.reset();
+  try {
+    std::istringstream in(std::move(strText));
+    m_pCompiler = std::make_unique<cxCompiler>(in);
+    return true;
+  } catch (const ctkExceptionBase& e) {
+    vResetToEmptyEngine();
+    strErrorText = e.pszText() != nullptr ? e.pszText() : "";
+    strErrorName = pszErrorName(e.nCode());
+    if (pnErrorLine != nullptr) {
+      const std::int32_t nLine = e.nLine();
+      const bool bKnown = nLine >= 0 && static_cast<std::size_t>(nLine) < vecSource.size();
+      *pnErrorLine = bKnown ? vecSource[static_cast<std::size_t>(nLine)] : -1;
+    }
+    return false;
+  } catch (...) {
+    vResetToEmptyEngine();  // the engine is never left null
+    throw;
+  }
+}
+
+// The line to blame for an error. The line the loaders were reading wins
+// whenever it is known: the offending text alone can match an earlier line
+// that is fine (a comment ending in the same expression, the first of two
+// identical lines, a literal that equals another line's unescaped text).
+// Without it, the first unmarked line that ends with the text; an empty
+// text matches nothing.
+std::int32_t CLexorbisDoc::nBlamedLine(const std::string& strText,
+                                       std::int32_t nRecordedLine) const {
+  if (nRecordedLine >= 0) return nRecordedLine;
+  if (strText.empty()) return -1;
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    if (!m_lines[i].bError && bEndsWith(m_lines[i].strLine, strText)) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+bool CLexorbisDoc::CollectErrors(std::string& strReport) {
+  bool bReported = false;
+  for (int nPass = 0; nPass < kMaxPasses; ++nPass) {
+    std::string strText;
+    std::string strName;
+    std::int32_t nRecordedLine = -1;
+    if (Compile(strText, strName, &nRecordedLine)) break;
+    bReported = true;
+    const std::int32_t nLine = nBlamedLine(strText, nRecordedLine);
+    if (nLine < 0) {
+      // Nothing to leave out: another pass would fail the same way.
+      strReport += strReportBlock(strName, 0, strText);
+      break;
+    }
+    CDocLine& line = m_lines[static_cast<std::size_t>(nLine)];
+    line.strError = strReportBlock(strName, nLine + 1, line.strLine);
+    line.bError = true;
+    strReport += line.strError;
+  }
+  return bReported;
+}
+
+void CLexorbisDoc::vReadEditorLines(const CEditorControl& editor) {
+  const std::int32_t nCount = editor.nLineCount();
+  m_lines.clear();
+  m_lines.reserve(static_cast<std::size_t>(nCount > 0 ? nCount : 0));
+  for (std::int32_t i = 0; i < nCount; ++i) {
+    std::string strLine = strWithoutLineEnd(editor.strLine(i));
+    // A text that ends with a line end has an empty last line that is no
+    // line of the document.
+    if (i == nCount - 1 && strLine.empty()) continue;
+    m_lines.push_back({false, std::move(strLine), {}});
+  }
+}
+
+void CLexorbisDoc::vUnderlineErrorLines(CEditorControl& editor) const {
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    if (!m_lines[i].bError) continue;
+    const auto nLine = static_cast<std::int32_t>(i);
+    const std::int32_t nBegin = editor.nLineIndex(nLine);
+    if (nBegin == EDITOR_NO_LINE) continue;
+    const CCharRange saved = editor.selection();
+    // The next line's start is EDITOR_NO_LINE after the last line, which
+    // selects to the end of the text.
+    editor.vSetSelection({nBegin, editor.nLineIndex(nLine + 1)});
+    editor.vFormatSelection(nRgb(255, 0, 0), true);
+    editor.vSetSelection(saved);
+  }
+}
+
+bool CLexorbisDoc::ReparseFromEditor(CEditorControl& editor, std::string& strReport) {
+  const std::int32_t nTopLine = editor.nFirstVisibleLine();
+  const CCharRange selection = editor.selection();
+  {
+    const CRedrawSuspension suspension(editor);
+    vReadEditorLines(editor);
+    CollectErrors(strReport);
+    UpdateAllViews(HINT_REFRESH);
+    vUnderlineErrorLines(editor);
+    editor.vSetSelection(selection);
+    editor.vScrollLines(-editor.nFirstVisibleLine());
+    editor.vScrollLines(nTopLine);
+  }
+  return true;
+}
+
+std::string CLexorbisDoc::strEditorText() const {
+  std::string strText;
+  for (const CDocLine& line : m_lines) {
+    strText += line.strLine;
+    strText += "\r\n";
+  }
+  return strText;
+}
