@@ -8,6 +8,17 @@
 
 namespace {
 inline bool bIsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The collected text into the caller's buffer. Written out rather than as
+// "s ? s->strText : std::string()", which copies into a temporary and so
+// allocates for every long token.
+void vCopyCollected(const cxTokenRuleState* s, std::string& strOut) {
+  if (s == nullptr) {
+    strOut.clear();
+    return;
+  }
+  strOut.assign(s->strText);
+}
 }  // namespace
 
 cxTokenRule::cxTokenRule(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const char* pszText,
@@ -88,7 +99,12 @@ void cxTokenRuleNumber::vFeedChar(cxTokenizerContext& ctx, char c, bool bComplet
 
 bool cxTokenRuleNumber::bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const {
   const cxTokenRuleState* s = ctx.pFindRuleState(this);
-  const std::string strDigits = s ? s->strText : std::string();
+  if (s == nullptr) {
+    strOut.clear();
+    return true;
+  }
+  // Read in place: a copy would allocate for every long number.
+  const std::string& strDigits = s->strText;
   if (strDigits.size() > 2 && strDigits[1] == 'x') {
     // Computed in 64 bits so that long hexadecimal numbers keep their value.
     const unsigned long long nValue = std::strtoull(strDigits.c_str() + 2, nullptr, 16);
@@ -175,7 +191,7 @@ void cxTokenRuleString::vFeedChar(cxTokenizerContext& ctx, char c, bool, std::in
 
 bool cxTokenRuleString::bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const {
   const cxTokenRuleState* s = ctx.pFindRuleState(this);
-  strOut = s ? s->strText : std::string();
+  vCopyCollected(s, strOut);
   return true;
 }
 
@@ -222,7 +238,7 @@ void cxTokenRuleMultiLineComment::vFeedChar(cxTokenizerContext& ctx, char c, boo
 bool cxTokenRuleMultiLineComment::bGetTokenText(cxTokenizerContext& ctx,
                                                 std::string& strOut) const {
   const cxTokenRuleState* s = ctx.pFindRuleState(this);
-  strOut = s ? s->strText : std::string();
+  vCopyCollected(s, strOut);
   return true;
 }
 
@@ -262,6 +278,6 @@ void cxTokenRuleSingleLineComment::vFeedChar(cxTokenizerContext& ctx, char c, bo
 bool cxTokenRuleSingleLineComment::bGetTokenText(cxTokenizerContext& ctx,
                                                  std::string& strOut) const {
   const cxTokenRuleState* s = ctx.pFindRuleState(this);
-  strOut = s ? s->strText : std::string();
+  vCopyCollected(s, strOut);
   return true;
 }

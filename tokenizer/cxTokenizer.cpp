@@ -1,6 +1,8 @@
 #include "tokenizer/cxTokenizer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <limits>
 
 #include "foundation/ctkErrors.h"
@@ -11,6 +13,22 @@ namespace {
 // The selection starts from the largest offset the pending text can hold, so a
 // piece of any length in front of a separator is still delivered.
 constexpr std::int32_t kNoStart = std::numeric_limits<std::int32_t>::max();
+// The longest opening of a consuming rule ("/*", "//"); an attempt keeps that
+// many earlier matches (keep in step with cxMatchAttempt::nEarlierEnd).
+constexpr std::size_t kMaxOpening = 2;
+static_assert(std::size(cxMatchAttempt{}.nEarlierEnd) == kMaxOpening);
+
+// Pushes the text from nFrom on back so that it is read next in its own order.
+// The stream takes zero-terminated texts, so a text holding a character with
+// code 0 goes back one character at a time, last first; otherwise that
+// character and all behind it would be lost.
+void vPutBack(cxCharSource& source, const std::string& strText, std::size_t nFrom = 0) {
+  if (strText.find('\0', nFrom) == std::string::npos) {
+    source.bPutBackString(strText.c_str() + nFrom);
+    return;
+  }
+  for (std::size_t i = strText.size(); i-- > nFrom;) source.bPutBack(strText[i]);
+}
 }  // namespace
 
 cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
@@ -71,11 +89,12 @@ void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNod
   cxMatchAttempt& a = m_context.m_attempts.emplace_back();  // the list's front
   a.nStart = nStart;
   a.pNode = pNode;
-  a.nAcceptEnd = bComplete ? nLength : -1;
-  a.pAcceptNode = bComplete ? pNode : nullptr;
+  if (bComplete) a.vAccept(nLength, pNode);
 }
 
 void cxTokenizer::vNextToken(bool bFlush) {
+  // Reading with nothing on the stack is reading past the end of the input.
+  if (m_inputs.empty()) throw cxTokenizerException(ERR_READ_PAST_EOF);
   cxCharSource* const pTop = m_inputs.back();
   const char c = pTop->cGetChar();
   const bool bFinal = pTop->bAtEnd() || bFlush;
@@ -121,8 +140,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
     cxMatchAttempt& a = ctx.m_attempts[k];
     if (bComplete) {
       if (bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) bEmit = true;
-      a.nAcceptEnd = nLength;
-      a.pAcceptNode = pNode;
+      a.vAccept(nLength, pNode);
     }
     a.pNode = pNode;
   }
@@ -235,19 +253,22 @@ void cxTokenizer::vFinishToken() {
   if (pRule->bHasReinsertText(ctx)) {
     std::string strReinsert;
     pRule->vGetReinsertText(ctx, strReinsert);
-    pTopInput()->bPutBackString(strReinsert.c_str());
+    vPutBack(*pTopInput(), strReinsert);
   }
   ctx.vClear();
 
   cxCharSource* const pTop = pTopInput();
   if (bDeliverPiece(m_strPiece)) {
-    pTop->bPutBackString(m_strRest.c_str());
+    vPutBack(*pTop, m_strRest);
   } else {
-    pTop->bPutBackString(m_strRest.c_str());
+    vPutBack(*pTop, m_strRest);
     vDeliver(m_strPiece, nullptr);
   }
   vDeliver(m_strToken, pRule);
   ctx.vClear();
+  // A line comment that ends with the input completes without clearing the
+  // flag itself; once its token is out no rule is consuming any more.
+  ctx.nFlags &= ~CTXF_RULE_ACTIVE;
 }
 
 bool cxTokenizer::bDeliverPiece(const std::string& strPiece) {
@@ -278,19 +299,27 @@ bool cxTokenizer::bDeliverPiece(const std::string& strPiece) {
 // ended there, and the opening goes back into the input to be read again, so
 // that the rule starts a clean match. This covers one- and two-character
 // openings alike: nothing of the opening ends up in the piece.
+//
+// The attempts have already stepped into the opening, some of them on its last
+// character too; each is taken back to the latest match it had completed in
+// front of the opening, which is what a final step there would have chosen from.
 bool cxTokenizer::bSplitBeforeRule(std::int32_t nExpected) {
+  assert(nExpected >= 1 && static_cast<std::size_t>(nExpected) <= kMaxOpening);
   cxTokenizerContext& ctx = m_context;
   const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
   if (nLength == nExpected) return false;
 
   ctx.nFlags &= ~CTXF_RULE_ACTIVE;
   const std::int32_t nCut = nLength - nExpected;
-  pTopInput()->bPutBackString(ctx.strPending.c_str() + nCut);
+  vPutBack(*pTopInput(), ctx.strPending, static_cast<std::size_t>(nCut));
   ctx.strPending.resize(static_cast<std::size_t>(nCut));
 
-  // Attempts that reach into the opening belong to it, not to the text in front.
   for (cxMatchAttempt& a : ctx.m_attempts) {
-    if (a.nStart >= nCut || a.nAcceptEnd > nCut) a.bDead = true;
+    if (a.nStart >= nCut) {
+      a.bDead = true;  // started inside the opening: belongs to it
+      continue;
+    }
+    a.vAcceptNoLaterThan(nCut);
   }
   vKeepOnly(pBestAtEnd());
   vRemoveDead();

@@ -1,7 +1,22 @@
 #include "tokenizer/cxTokenizerContext.h"
 
+#include <iterator>
+
 #include "foundation/cxCharStream.h"
 #include "tokenizer/cxTokenizer.h"
+
+void cxMatchAttempt::vAcceptNoLaterThan(std::int32_t nEnd) {
+  if (nAcceptEnd <= nEnd) return;
+  for (std::size_t i = 0; i < std::size(nEarlierEnd); ++i) {
+    if (nEarlierEnd[i] <= nEnd) {
+      nAcceptEnd = nEarlierEnd[i];
+      pAcceptNode = pEarlierNode[i];
+      return;
+    }
+  }
+  nAcceptEnd = -1;
+  pAcceptNode = nullptr;
+}
 
 cxTokenRuleState* cxTokenizerContext::pFindRuleState(const cxTokenRule* pRule) const {
   for (const auto& [rule, state] : m_states) {

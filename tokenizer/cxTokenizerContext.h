@@ -19,12 +19,30 @@ enum : std::uint32_t { CTXF_RULE_ACTIVE = 0x1 };
 
 // One attempt to match at the separator trie.
 struct cxMatchAttempt {
+  // Records a completed match; the one it replaces moves to the earlier ones.
+  void vAccept(std::int32_t nEnd, const cxTokenMapNode* pNode) {
+    nEarlierEnd[1] = nEarlierEnd[0];
+    pEarlierNode[1] = pEarlierNode[0];
+    nEarlierEnd[0] = nAcceptEnd;
+    pEarlierNode[0] = pAcceptNode;
+    nAcceptEnd = nEnd;
+    pAcceptNode = pNode;
+  }
+  // Falls back to the latest match that ends at or before nEnd; -1 when none.
+  void vAcceptNoLaterThan(std::int32_t nEnd);
+
   bool bClosed = false;
   bool bDead = false;
   std::int32_t nStart = 0;
   std::int32_t nAcceptEnd = -1;
   const cxTokenMapNode* pNode = nullptr;
   const cxTokenMapNode* pAcceptNode = nullptr;
+  // The two matches before the latest one, newest first. A consuming rule's
+  // opening (at most two characters, keep in step with kMaxOpening in
+  // cxTokenizer.cpp) can begin inside this attempt's latest match; the text in
+  // front of the opening is then finished with an earlier match.
+  std::int32_t nEarlierEnd[2] = {-1, -1};
+  const cxTokenMapNode* pEarlierNode[2] = {nullptr, nullptr};
 };
 
 class cxTokenizerContext : public ctkAutoDelete {
