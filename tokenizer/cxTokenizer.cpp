@@ -170,6 +170,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
   }
   vRemoveDead();
 
+  if (!bEmit && !bFinal && m_bShortcuts) bEmit = bSettleClosedAttempts();
   if (bEmit) {
     vFinishToken();
     return;
@@ -182,6 +183,48 @@ void cxTokenizer::vNextToken(bool bFlush) {
   ctx.vClear();
   ctx.nFlags &= ~CTXF_RULE_ACTIVE;
   if (!bLiteral) vDeliver(m_strPiece, nullptr);
+}
+
+// Where every character starts a separator attempt (a run of blanks or of
+// parentheses), the attempts started behind a closed one pile up and nothing
+// is finished before the run ends; each finished token then pushes the rest
+// of the run back to be read again, so the work grows with the cube of the
+// run. Two facts make that unnecessary without changing a single result:
+// - A closed attempt never changes again, and every selection prefers the
+//   earliest start; a split before a rule's opening reaches back at most two
+//   characters, never into a closed match. So a closed attempt behind another
+//   closed one can never be chosen, and dropping it changes no count that
+//   matters (it stands in both the seen and the closed count).
+// - A closed literal match at the very start of the pending text, with no
+//   other attempt starting there, is what the selection will pick whenever
+//   it comes; its piece is empty, so nothing is delivered whose position
+//   depends on how far ahead was read, and the rest goes back into the input
+//   either way. Finishing it now gives the same tokens at the same positions.
+// Answers whether the second case applies, with that attempt kept alone.
+bool cxTokenizer::bSettleClosedAttempts() {
+  auto& list = m_context.m_attempts;
+  const cxMatchAttempt* pEarliest = pBestClosed();
+  if (pEarliest == nullptr) return false;
+  bool bDropped = false;
+  std::int32_t nAtStart = 0;
+  for (cxMatchAttempt& a : list) {
+    if (a.bClosed && &a != pEarliest && a.nStart > pEarliest->nStart) {
+      a.bDead = true;
+      bDropped = true;
+    } else if (a.nStart == 0) {
+      ++nAtStart;
+    }
+  }
+  const cxTokenRule* pRule =
+      pEarliest->pAcceptNode != nullptr ? pEarliest->pAcceptNode->pRule : nullptr;
+  const bool bSettled = pEarliest->nStart == 0 && nAtStart == 1 && pRule != nullptr &&
+                        (pRule->nFlags & TRF_LITERAL) != 0;
+  if (bSettled) {
+    vKeepOnly(pEarliest);
+    bDropped = true;
+  }
+  if (bDropped) vRemoveDead();
+  return bSettled;
 }
 
 const cxMatchAttempt* cxTokenizer::pBestAtEnd() const {

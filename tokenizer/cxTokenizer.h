@@ -52,6 +52,8 @@ class cxTokenizer {
   cxCharSource* pTopInput() const { return m_inputs.empty() ? nullptr : m_inputs.back(); }
   bool bHasInput() const { return !m_inputs.empty(); }
   const cxTokenizerContext& context() const { return m_context; }
+  // Off makes every character go the long way; for tests that compare both.
+  void vSetShortcuts(bool bOn) { m_bShortcuts = bOn; }
 
  private:
   void vDeliver(const std::string& strText, const cxTokenRule* pRule);
@@ -59,6 +61,7 @@ class cxTokenizer {
   const cxMatchAttempt* pBestClosed() const;
   void vKeepOnly(const cxMatchAttempt* pChosen);
   void vRemoveDead();
+  bool bSettleClosedAttempts();
   void vFinishToken();
   bool bDeliverPiece(const std::string& strPiece);
   bool bSplitBeforeRule(std::int32_t nExpected);
@@ -71,6 +74,7 @@ class cxTokenizer {
   std::deque<cxCharSource*> m_inputs;  // back() is the top
   std::set<cxCharSource*> m_known;
   cxTokenSink* m_pSink;
+  bool m_bShortcuts = true;
   // Scratch texts reused across tokens so that steady state does not allocate.
   std::string m_strPiece;
   std::string m_strToken;
