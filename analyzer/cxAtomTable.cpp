@@ -90,6 +90,7 @@ void cxAtomTable::vEnterTokenMap(const cxTokenizerMap& map) {
       for (const auto& [pRule, nAtom] : m_rules) {
         if (pRule != nullptr && static_cast<std::int32_t>(pRule->nId) == copy.nValue()) {
           copy.SetText(pRule->strSource.c_str());
+          copy.vSetLine(pRule->nLineIndex);
         }
       }
     }

@@ -65,6 +65,8 @@ class cxTokenRule : public ctkAutoDelete {
 
   std::uint32_t nFlags;
   std::string strSource;
+  // 0-based line of the loaded text that defined the rule; -1 when unknown.
+  std::int32_t nLineIndex = -1;
   std::string strText;
   std::uint32_t nId;
 };

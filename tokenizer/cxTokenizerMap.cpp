@@ -255,8 +255,13 @@ void cxTokenizerMap::vLoadFromStream(std::istream& in) {
   nLinesRead = 0;
   while (std::getline(in, strLine)) {
     ++nLinesRead;
+    const std::size_t nRulesBefore = vecRules.size();
     try {
-      if (bLoadLine(section, strLine)) break;
+      const bool bEnd = bLoadLine(section, strLine);
+      for (std::size_t i = nRulesBefore; i < vecRules.size(); ++i) {
+        vecRules[i]->nLineIndex = nLinesRead - 1;
+      }
+      if (bEnd) break;
     } catch (const cxTokenizerException& e) {
       if (e.nLine() >= 0) throw;
       cxTokenizerException copy(e);

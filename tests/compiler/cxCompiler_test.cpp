@@ -90,7 +90,7 @@ TEST(cxCompiler, ConstructionErrorsCarryCodeTextAndLine) {
     std::int32_t nLine;
   };
   const Case cases[] = {
-      {"[tokens]\n5:a\n5:b\n[grammar]\n", ANERR_DUPLICATE_CUSTID, "5:a", -1},  // the first holder
+      {"[tokens]\n5:a\n5:b\n[grammar]\n", ANERR_DUPLICATE_CUSTID, "5:a", 1},  // the first holder
       {"[tokens]\n5:a\n[grammar]\n'x\n1:{E}={a$}\n", ANERR_RULEDEF_WRONG, "1:{E}={a$}", 4},
       {"[tokens]\n5:a\n[grammar]\n1:{E}=0:{b$}\n", ANERR_RULEDEF_PART_UNDEFINED, "{b$}", 3},
   };

@@ -108,18 +108,14 @@ TEST(CLexorbisDocErrors, BlamesTheLineThatFailedAndBuildsTheEngineFromTheRest) {
   }
 }
 
-TEST(CLexorbisDocErrors, AnErrorWithNeitherTextNorLineIsReportedOnceAsLineZero) {
-  // A named rule keeps no source line, so its id clash has nothing to point
-  // at: one block, no mark, no further passes, and the empty engine.
+TEST(CLexorbisDocErrors, IdClashWithANamedRuleBlamesTheRulesLine) {
+  // A named rule keeps no source text, so only its line index can point at it.
   RecordingPrompter prompter;
   CLexorbisDoc doc(prompter);
   EXPECT_EQ(strCollect(doc, "[rules]\n5:identifier\n[tokens]\n5:b\n"),
-            strBlock("ANERR_DUPLICATE_CUSTID", 0, ""));
-  EXPECT_EQ(strLinesDump(doc), "[rules]|5:identifier|[tokens]|5:b|");
-  EXPECT_EQ(strEngineIds(doc), "");
-  std::string strReport;
-  EXPECT_TRUE(doc.CollectErrors(strReport));
-  EXPECT_FALSE(strReport.empty());
+            strBlock("ANERR_DUPLICATE_CUSTID", 2, "5:identifier"));
+  EXPECT_EQ(strLinesDump(doc), "[rules]|!5:identifier|[tokens]|5:b|");
+  EXPECT_EQ(strEngineIds(doc), "5");
 }
 
 TEST(CLexorbisDocErrors, StopsAfterAHundredPassesWithTheEmptyEngine) {
