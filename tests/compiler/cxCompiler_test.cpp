@@ -109,14 +109,12 @@ TEST(cxCompiler, ConstructionErrorsCarryCodeTextAndLine) {
 TEST(cxCompiler, DeepNestingIsAnErrorNotACrash) {
   auto compiler = pCompile(kArithmetic);
   const std::int32_t nE = compiler->atoms().nAtomByName("E");
-  // Tokens straight into the list: the point here is the parser's depth.
   const auto vLoad = [&](const std::string& strSample) {
     compiler->vReset();
-    for (const char c : strSample) {
-      const std::uint32_t nId = c == '(' ? 12 : c == ')' ? 13 : 11;
-      compiler->tokenList().vAppend(std::string(1, c).c_str(), compiler->tokenMap().pFindRule(nId),
-                                    static_cast<std::int32_t>(nId), 0, nullptr);
-    }
+    auto stream = pMakeStringStream(strSample);
+    compiler->vSetInput(stream.get());
+    compiler->nTokenizeAll();
+    compiler->vSetInput(nullptr);
   };
 
   // Well inside the default limit: each parenthesis costs three levels.
