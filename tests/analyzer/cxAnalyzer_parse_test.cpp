@@ -206,3 +206,36 @@ TEST(cxAnalyzerParse, TokensWithoutAtomOrRule) {
   EXPECT_FALSE(f.bParse("T"));
   EXPECT_EQ(f.progress.nFailKind, 2);
 }
+
+TEST(cxAnalyzerParse, InstalledLiteralMatcherDecidesForRulelessTokens) {
+  struct DigitsOnly : cxaLiteralMatcher {
+    bool bMatchLiteral(cxaParseResult*, std::int32_t nElementAtom, cxToken* pToken,
+                       std::int32_t& nAtom, std::int32_t& nIDValue,
+                       std::int32_t& nExtra) override {
+      if (pToken == nullptr || pToken->pszText[0] < '0' || pToken->pszText[0] > '9') return false;
+      nAtom = nElementAtom;
+      nIDValue = 77;
+      nExtra = 5;
+      return true;
+    }
+  } matcher;
+  Fixture f(kLeftRecursive);
+  f.compiler->analyzer().vSetLiteralMatcher(&matcher);
+  cxTokenList& list = f.compiler->tokenList();
+  list.vAppend("42", nullptr, -1, 0, nullptr);
+  ASSERT_TRUE(f.bParse("T"));
+  ASSERT_EQ(f.result->events().size(), 1u);
+  const cxaParseEvent& e = f.result->events()[0];
+  EXPECT_EQ(e.nAtmType, f.nAtom("number!"));
+  EXPECT_EQ(e.nIDValue, 77);
+  EXPECT_EQ(e.nExtra, 5);
+
+  // Building the tree writes the matcher's answer into the token.
+  f.result->pBuildTree(nullptr);
+  EXPECT_EQ(list.pFirst()->nAtmType, f.nAtom("number!"));
+  EXPECT_EQ(list.pFirst()->nIDValue, 77);
+
+  list.vClear();
+  list.vAppend("x", nullptr, -1, 0, nullptr);
+  EXPECT_FALSE(f.bParse("T"));
+}
