@@ -21,7 +21,11 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
 
 run: build
-	@echo "Lexorbis: the engine is built; the workbench window and the lexo tool come in later steps."
+	@echo "Lexorbis: the workbench window comes in a later step; until then, lexo on the arithmetic example."
+	@echo "\$$ lexo check examples/arithmetic.lexo"
+	@$(BUILD_DIR)/lexo check examples/arithmetic.lexo && echo "(no definition errors)"
+	@echo "\$$ lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt   # $$(cat examples/arithmetic.txt)"
+	@$(BUILD_DIR)/lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,371 @@
+#include "cli/CLexoCommands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyzer/cxAtomTable.h"
+#include "cli/CParseTreeJson.h"
+#include "compiler/cxCompiler.h"
+#include "document/CDocPrompter.h"
+#include "document/CIdRenumber.h"
+#include "document/CGrammarFile.h"
+#include "document/CLexorbisDoc.h"
+#include "document/CMemoryEditor.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "ui/model/CDisplayTree.h"
+#include "ui/model/CDisplayTreeBuilder.h"
+#include "ui/model/CGrammarOutline.h"
+
+namespace {
+
+// What the document would show in message boxes, kept for printing.
+class CLexoPrompter final : public CDocPrompter {
+ public:
+  void vShowErrorReport(const std::string& strReport) override { strErrorReport = strReport; }
+  // lexo never saves through the document.
+  bool bAskSaveAnyway(const std::string&) override { return false; }
+  void vShowFileError(const std::string& strMessage) override { strFileError = strMessage; }
+
+  std::string strErrorReport;
+  std::string strFileError;
+};
+
+// A grammar file opened as the workbench opens it. The prompter outlives the
+// document, as the document requires.
+struct COpenGrammar {
+  CLexoPrompter prompter;
+  CLexorbisDoc doc{prompter};
+};
+
+std::string strLf(const std::string& strText) {
+  std::string out;
+  out.reserve(strText.size());
+  for (std::size_t i = 0; i < strText.size(); ++i) {
+    if (strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n') continue;
+    out += strText[i];
+  }
+  return out;
+}
+
+// Opens the grammar; nullptr after reporting a file that cannot be read.
+// bReport writes a non-empty error report to standard error, as every
+// subcommand but check and renumber does.
+std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport) {
+  auto pGrammar = std::make_unique<COpenGrammar>();
+  if (!pGrammar->doc.OnOpenDocument(strPath)) {
+    const std::string& strMessage = pGrammar->prompter.strFileError;
+    nUsageError(strMessage.empty() ? "Could not open the file '" + strPath + "'." : strMessage);
+    return nullptr;
+  }
+  if (bReport) std::cerr << strLf(pGrammar->prompter.strErrorReport);
+  return pGrammar;
+}
+
+bool bReadInput(const std::string& strInput, std::string& strText) {
+  if (strInput != "-") {
+    std::string strReason;
+    if (bReadWholeFile(strInput, strText, strReason)) return true;
+    nUsageError("Could not read the file '" + strInput + "': " + strReason + ".");
+    return false;
+  }
+  char buffer[65536];
+  std::size_t nRead = 0;
+  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) strText.append(buffer, nRead);
+  if (std::ferror(stdin)) {
+    nUsageError("Could not read standard input.");
+    return false;
+  }
+  return true;
+}
+
+int nReportEngineError(const ctkExceptionBase& e) {
+  std::cerr << "Error '" << pszErrorName(e.nCode()) << "' during evaluation.\n";
+  if (e.pszText() != nullptr && *e.pszText() != '\0') std::cerr << '\'' << e.pszText() << "'\n";
+  return LEXO_FAILED;
+}
+
+// The sample as the evaluation dialog feeds it: a stream named "<unnamed>",
+// pushed after a reset, no watched ids. The stream is dropped from the engine
+// on every way out, before it is destroyed.
+class CSampleInput {
+ public:
+  CSampleInput(cxCompiler& compiler, const std::string& strText)
+      : m_compiler(compiler), m_pStream(pMakeStringStream(strText, "<unnamed>", false)) {
+    m_compiler.vReset();
+    m_compiler.vSetInput(m_pStream.get());
+    m_compiler.vSetWatchedIds(nullptr, 0);
+  }
+  ~CSampleInput() { m_compiler.vSetInput(nullptr); }
+  CSampleInput(const CSampleInput&) = delete;
+  CSampleInput& operator=(const CSampleInput&) = delete;
+
+ private:
+  cxCompiler& m_compiler;
+  std::unique_ptr<cxCharStream> m_pStream;
+};
+
+void vPrintTokens(const cxTokenList& list) {
+  char prefix[80];
+  for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    std::snprintf(prefix, sizeof prefix, "AtmType:%3d, IDValue:%5d, TOID:%4d, Text: [", p->nAtmType,
+                  p->nIDValue, p->nTOID);
+    std::cout << prefix << (p->pszText ? p->pszText : "<<NULL>>") << "]\n";
+  }
+}
+
+// The atom of main type rule with that name, or 0.
+std::int32_t nRuleAtom(const cxAtomTable& atoms, const std::string& strName) {
+  const std::int32_t nAtom = atoms.nAtomByName(strName);
+  const cxAtomInfo* const pInfo = nAtom != 0 ? atoms.pAtomInfo(nAtom) : nullptr;
+  return pInfo != nullptr && pInfo->nMType == ATM_MTYPE_RULE ? nAtom : 0;
+}
+
+// The rule names the evaluation dialog offers, sorted as its list sorts them.
+std::vector<std::string> vecRuleNames(const cxAtomTable& atoms) {
+  std::vector<std::string> names;
+  for (std::int32_t nAtom = 1;; ++nAtom) {
+    const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
+    if (pInfo == nullptr) break;
+    if (pInfo->nMType == ATM_MTYPE_RULE) names.push_back(atoms.strAtomName(nAtom));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
+  const std::vector<std::string> names = vecRuleNames(atoms);
+  std::string strList;
+  for (const std::string& strRule : names) strList += (strList.empty() ? "" : ", ") + strRule;
+  nUsageError("no grammar rule named '" + strName + "'");
+  return nUsageError(names.empty() ? std::string("the grammar has no rules")
+                                   : "the grammar's rules: " + strList);
+}
+
+void vReportSyntaxError(const cxaParseProgress& progress) {
+  std::cerr << "Syntax error.\n";
+  const cxToken* const pToken = progress.pFailToken;
+  if (pToken == nullptr) {
+    std::cerr << "The parser got farthest at the end of the input.\n";
+    return;
+  }
+  std::cerr << "The parser got farthest at the token '"
+            << (pToken->pszText ? pToken->pszText : "<<NULL>>") << "' (position "
+            << pToken->nTOID << ").\n";
+}
+
+// The dialog's timing: the cost of one clock reading, taken right before the
+// tokenizing stage, is subtracted from each stage; whole microseconds.
+class CStageClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void vStart() {
+    m_t0 = Clock::now();
+    m_t1 = Clock::now();
+  }
+  static double dMsec(Clock::time_point tFrom, Clock::time_point tTo, Clock::duration dCost) {
+    const auto nMicro = std::chrono::duration_cast<std::chrono::microseconds>((tTo - tFrom) - dCost);
+    return static_cast<double>(nMicro.count()) * 0.001;
+  }
+  Clock::duration cost() const { return m_t1 - m_t0; }
+  Clock::time_point started() const { return m_t1; }
+
+ private:
+  Clock::time_point m_t0;
+  Clock::time_point m_t1;
+};
+
+void vPrintTime(const char* pszLabel, double dMsec) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%13.4f", dMsec);
+  std::cerr << pszLabel << buffer << '\n';
+}
+
+int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
+              const CParseOptions& options) {
+  compiler.vSetDumpSink(options.bDump ? stdout : nullptr);
+  CStageClock clock;
+  std::unique_ptr<cxaParseBranch> pTree;
+  cxaParseProgress progress{};
+  double dTokenizeMsec = 0;
+  double dAnalyzeMsec = 0;
+  try {
+    CSampleInput input(compiler, strText);
+    clock.vStart();
+    compiler.nTokenizeAll();
+    const auto t2 = CStageClock::Clock::now();
+    cxToken* pStop = nullptr;
+    const auto t3 = CStageClock::Clock::now();
+    pTree = compiler.pParse(nRule, &pStop, &progress);
+    const auto t4 = CStageClock::Clock::now();
+    dTokenizeMsec = CStageClock::dMsec(clock.started(), t2, clock.cost());
+    dAnalyzeMsec = CStageClock::dMsec(t3, t4, clock.cost());
+    if (pTree && options.bRebalance) compiler.vRebalance(pTree.get(), nRule);
+  } catch (const ctkExceptionBase& e) {
+    std::fflush(stdout);  // the dump so far goes before the message
+    return nReportEngineError(e);
+  }
+
+  if (pTree == nullptr) {
+    std::fflush(stdout);
+    vReportSyntaxError(progress);
+  } else if (options.bQuiet) {
+    // No tree.
+  } else if (options.bJson) {
+    vWriteParseTreeJson(std::cout, *pTree, compiler.atoms());
+    std::cout << '\n';
+  } else {
+    const auto pDisplay = pBuildDisplayTree(pTree.get(), compiler.atoms(), true);
+    vPrintDisplayTree(std::cout, *pDisplay);
+  }
+  if (options.bTime) {
+    std::cout.flush();
+    vPrintTime("Tokenizing stage msec:", dTokenizeMsec);
+    vPrintTime("Analyzing stage msec:", dAnalyzeMsec);
+  }
+  return pTree ? LEXO_OK : LEXO_FAILED;
+}
+
+// The document's lines after renumbering them in an editor that holds what
+// the workbench's editor holds after opening: every line followed by one
+// line-end character. Only that character is taken off again, so that
+// renumbering changes nothing but ids.
+std::vector<std::string> vecRenumbered(const CLexorbisDoc& doc, bool bStrict) {
+  std::string strText;
+  for (const CDocLine& line : doc.lines()) {
+    strText += line.strLine;
+    strText += '\n';
+  }
+  CMemoryEditor editor(strText);
+  vRenumberIds(editor, bStrict);
+  std::vector<std::string> vecLines;
+  for (std::int32_t i = 0; i < doc.nLineCount(); ++i) {
+    std::string strLine = editor.strLine(i);
+    if (!strLine.empty() && strLine.back() == '\n') strLine.pop_back();
+    vecLines.push_back(std::move(strLine));
+  }
+  return vecLines;
+}
+
+bool bIsRegularFile(const std::string& strPath) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(strPath, ec);
+}
+
+// -i: the grammar is replaced only once the new content is completely
+// written, so a failure leaves it as it was.
+int nReplaceFile(const std::string& strPath, const std::string& strBytes) {
+  if (!bIsRegularFile(strPath)) {
+    return nUsageError("Could not replace '" + strPath + "': it is not a regular file.");
+  }
+  std::string strReason;
+  if (bWriteFileReplacing(strPath, strBytes, strReason)) return LEXO_OK;
+  return nUsageError("Could not write the file '" + strPath + "': " + strReason + ".");
+}
+
+// -o: a new or regular file is replaced as safely as with -i; anything else
+// that exists (a device, a pipe) is written into directly, because renaming a
+// file over it would replace the device itself.
+int nWriteOutput(const std::string& strPath, const std::string& strBytes) {
+  std::error_code ec;
+  if (!std::filesystem::exists(strPath, ec) || bIsRegularFile(strPath)) {
+    std::string strReason;
+    if (bWriteFileReplacing(strPath, strBytes, strReason)) return LEXO_OK;
+    return nUsageError("Could not write the file '" + strPath + "': " + strReason + ".");
+  }
+  errno = 0;
+  std::FILE* const pFile = std::fopen(strPath.c_str(), "wb");
+  bool bWritten = pFile != nullptr &&
+                  std::fwrite(strBytes.data(), 1, strBytes.size(), pFile) == strBytes.size();
+  bWritten = bWritten && std::fflush(pFile) == 0;
+  const int nError = errno;
+  const bool bClosed = pFile != nullptr && std::fclose(pFile) == 0;
+  if (bWritten && bClosed) return LEXO_OK;
+  const int nReason = nError != 0 ? nError : errno;
+  return nUsageError("Could not write the file '" + strPath +
+                     "': " + (nReason != 0 ? std::strerror(nReason) : "write failed") + ".");
+}
+
+}  // namespace
+
+int nUsageError(const std::string& strMessage) {
+  std::cerr << "lexo: " << strMessage << '\n';
+  return LEXO_USAGE;
+}
+
+int nRunCheck(const std::string& strGrammar) {
+  const auto pGrammar = pOpen(strGrammar, false);
+  if (!pGrammar) return LEXO_USAGE;
+  const std::string& strReport = pGrammar->prompter.strErrorReport;
+  std::cout << strLf(strReport);
+  return strReport.empty() ? LEXO_OK : LEXO_FAILED;
+}
+
+int nRunAtoms(const std::string& strGrammar) {
+  const auto pGrammar = pOpen(strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
+  struct CPrintSink final : cxAtomDumpSink {
+    void vBegin() override {}
+    void vLine(std::int32_t, const char* pszText) override { std::cout << pszText << '\n'; }
+    void vEnd() override {}
+  } sink;
+  pGrammar->doc.compiler().atoms().vDump(sink);
+  return LEXO_OK;
+}
+
+int nRunOutline(const std::string& strGrammar) {
+  const auto pGrammar = pOpen(strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
+  CGrammarOutline(pGrammar->doc.compiler()).vPrint(std::cout);
+  return LEXO_OK;
+}
+
+int nRunTokens(const std::string& strGrammar, const std::string& strInput) {
+  const auto pGrammar = pOpen(strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
+  std::string strText;
+  if (!bReadInput(strInput, strText)) return LEXO_USAGE;
+  cxCompiler& compiler = pGrammar->doc.compiler();
+  try {
+    const CSampleInput input(compiler, strText);
+    compiler.nTokenizeAll();
+  } catch (const ctkExceptionBase& e) {
+    // The tokens delivered before the fault are printed all the same: they
+    // show where it happened.
+    vPrintTokens(compiler.tokenList());
+    std::cout.flush();
+    return nReportEngineError(e);
+  }
+  vPrintTokens(compiler.tokenList());
+  return LEXO_OK;
+}
+
+int nRunParse(const CParseOptions& options) {
+  const auto pGrammar = pOpen(options.strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
+  cxCompiler& compiler = pGrammar->doc.compiler();
+  const std::int32_t nRule = nRuleAtom(compiler.atoms(), options.strRule);
+  if (nRule == 0) return nNoSuchRule(compiler.atoms(), options.strRule);
+  std::string strText;
+  if (!bReadInput(options.strInput, strText)) return LEXO_USAGE;
+  return nEvaluate(compiler, nRule, strText, options);
+}
+
+int nRunRenumber(const CRenumberOptions& options) {
+  const auto pGrammar = pOpen(options.strGrammar, false);
+  if (!pGrammar) return LEXO_USAGE;
+  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict));
+  if (options.bInPlace) return nReplaceFile(options.strGrammar, strBytes);
+  if (options.strOutput) return nWriteOutput(*options.strOutput, strBytes);
+  std::cout << strBytes;
+  return LEXO_OK;
+}

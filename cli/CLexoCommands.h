@@ -1,0 +1,52 @@
+#pragma once
+// The subcommands of `lexo`, one function each, given the parsed command
+// line and returning the exit status. They open grammar files through the
+// grammar document exactly as the workbench does, and evaluate samples as
+// its evaluation dialog does.
+//
+// Output conventions: every line printed ends with a line feed; texts the
+// workbench composes with CR LF are printed with each CR LF turned into LF;
+// all other bytes pass through unchanged. Messages for status 2 go to
+// standard error and begin with "lexo: ".
+
+#include <optional>
+#include <string>
+
+enum : int {
+  LEXO_OK = 0,
+  // Definition errors (check), no match (parse), an engine exception.
+  LEXO_FAILED = 1,
+  // A usage error, or a file that cannot be read or written.
+  LEXO_USAGE = 2,
+};
+
+// Keep in step with project(VERSION) in CMakeLists.txt.
+inline constexpr const char* kLexoVersion = "0.1";
+
+struct CParseOptions {
+  std::string strGrammar;
+  std::string strRule;
+  std::string strInput = "-";  // "-" is standard input
+  bool bRebalance = false;
+  bool bDump = false;
+  bool bJson = false;
+  bool bTime = false;
+  bool bQuiet = false;
+};
+
+struct CRenumberOptions {
+  std::string strGrammar;
+  bool bStrict = false;
+  std::optional<std::string> strOutput;  // -o; standard output without it
+  bool bInPlace = false;                 // -i
+};
+
+int nRunCheck(const std::string& strGrammar);
+int nRunAtoms(const std::string& strGrammar);
+int nRunOutline(const std::string& strGrammar);
+int nRunTokens(const std::string& strGrammar, const std::string& strInput);
+int nRunParse(const CParseOptions& options);
+int nRunRenumber(const CRenumberOptions& options);
+
+// "lexo: " and the message on standard error; returns LEXO_USAGE.
+int nUsageError(const std::string& strMessage);

@@ -1,0 +1,26 @@
+#pragma once
+// The parse tree as one JSON document, for `lexo parse --json`: the tree
+// itself, placeholders included, not the display tree drawn from it.
+//
+//   branch       {"kind":"branch","atom":NAME,"atomId":N,"id":N,"prio":N,
+//                 "left":BOOL,"right":BOOL,"children":[...]}
+//   token leaf   {"kind":"token","atom":NAME,"atomId":N,"id":N,"text":STRING,"pos":N}
+//   placeholder  {"kind":"placeholder"}
+//
+// Written as a stream with an explicit stack, because trees can be far
+// deeper than a recursive serialiser's stack allows.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+class cxAtomTable;
+class cxaParseBranch;
+
+// Compact, without a line end. Names come from the atom table ("" when an
+// atom has none); a token without text gets "text":null.
+void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cxAtomTable& atoms);
+
+// A JSON string literal for 8-bit text: valid UTF-8 as it is (with JSON's
+// escapes), every byte that is not part of valid UTF-8 as \u00XX.
+std::string strJsonString(std::string_view text);

@@ -1,0 +1,108 @@
+// lexo: the engine and the grammar document on the command line, for
+// scripts, CI and anyone who wants a grammar checked without a window.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "cli/CLexoCommands.h"
+
+namespace {
+
+constexpr const char* kInputHelp = "sample text file; standard input when absent or \"-\"";
+
+// Everything went to stdout through the C library or std::cout; a write
+// that failed (a full disk, a closed pipe) must not pass for success.
+int nFinish(int nStatus) {
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << "lexo: could not write to standard output\n";
+    return LEXO_USAGE;
+  }
+  return nStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Checks grammar files and evaluates sample texts against their rules.", "lexo"};
+  app.set_version_flag("--version", std::string("lexo ") + kLexoVersion);
+  app.require_subcommand(1);
+
+  std::string strGrammar;
+  std::string strInput = "-";
+
+  CLI::App* const pCheck =
+      app.add_subcommand("check", "print the grammar's definition errors; status 1 if any");
+  pCheck->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+
+  CLI::App* const pAtoms = app.add_subcommand("atoms", "print the atom table");
+  pAtoms->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+
+  CLI::App* const pOutline =
+      app.add_subcommand("outline", "print the grammar tree of the workbench's left pane");
+  pOutline->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+
+  CLI::App* const pTokens = app.add_subcommand("tokens", "tokenize a sample, print the tokens");
+  pTokens->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+  pTokens->add_option("INPUT", strInput, kInputHelp);
+
+  CParseOptions parse;
+  CLI::App* const pParse =
+      app.add_subcommand("parse", "evaluate a sample against a rule, print the parse tree");
+  pParse->add_option("GRAMMAR", parse.strGrammar, "grammar file")->required();
+  pParse->add_option("INPUT", parse.strInput, kInputHelp);
+  pParse->add_option("--rule", parse.strRule, "the grammar rule to start with")->required();
+  pParse->add_flag("--rebalance", parse.bRebalance, "rebalance the tree by the rule's priorities");
+  pParse->add_flag("--dump", parse.bDump, "write the parse-event dump before the tree");
+  pParse->add_flag("--json", parse.bJson, "print the parse tree itself as JSON");
+  pParse->add_flag("--time", parse.bTime, "write the time of each stage to standard error");
+  pParse->add_flag("--quiet", parse.bQuiet, "print no tree");
+
+  CRenumberOptions renumber;
+  bool bWeak = false;
+  std::string strOutput;
+  CLI::App* const pRenumber = app.add_subcommand(
+      "renumber", "renumber the ids as the workbench's Renumber IDs commands do");
+  pRenumber->add_option("GRAMMAR", renumber.strGrammar, "grammar file")->required();
+  CLI::Option_group* const pRule = pRenumber->add_option_group("rule", "exactly one of");
+  pRule->add_flag("--weak", bWeak, "keep ids that are already in order");
+  pRule->add_flag("--strict", renumber.bStrict, "number the lines 1, 2, 3, ...");
+  pRule->require_option(1);
+  CLI::Option* const pOut = pRenumber->add_option("-o", strOutput, "write the result to this file");
+  CLI::Option* const pInPlace =
+      pRenumber->add_flag("-i", renumber.bInPlace, "replace GRAMMAR with the result");
+  pOut->excludes(pInPlace);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return nFinish(app.exit(e));
+  } catch (const CLI::CallForAllHelp& e) {
+    return nFinish(app.exit(e));
+  } catch (const CLI::CallForVersion& e) {
+    return nFinish(app.exit(e));
+  } catch (const CLI::ParseError& e) {
+    nUsageError(std::string(e.what()) + " (see lexo --help)");
+    return LEXO_USAGE;
+  }
+  if (pOut->count() > 0) renumber.strOutput = strOutput;
+
+  try {
+    if (pCheck->parsed()) return nFinish(nRunCheck(strGrammar));
+    if (pAtoms->parsed()) return nFinish(nRunAtoms(strGrammar));
+    if (pOutline->parsed()) return nFinish(nRunOutline(strGrammar));
+    if (pTokens->parsed()) return nFinish(nRunTokens(strGrammar, strInput));
+    if (pParse->parsed()) return nFinish(nRunParse(parse));
+    return nFinish(nRunRenumber(renumber));
+  } catch (const std::bad_alloc&) {
+    std::cerr << "lexo: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "lexo: unexpected failure: " << e.what() << '\n';
+  }
+  return LEXO_FAILED;
+}

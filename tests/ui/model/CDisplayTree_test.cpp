@@ -1,0 +1,140 @@
+#include "ui/model/CDisplayTree.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "analyzer/cxaParseTree.h"
+#include "tests/ui/model/ParseTreeText.h"
+#include "ui/model/CDisplayTreeBuilder.h"
+
+namespace {
+
+std::string strDisplay(ParseTreeText& text, const std::string& strTree) {
+  const auto pRoot = text.pBuild(strTree);
+  const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
+  return pDisplay ? strPrintDisplayTree(*pDisplay) : "<none>";
+}
+
+}  // namespace
+
+TEST(CDisplayTreeBuilder, FollowsTheChildIteratorsRules) {
+  struct Case {
+    const char* pszName;
+    const char* pszTree;
+    const char* pszDisplay;
+  };
+  const Case cases[] = {
+      // Plain nesting: branches print their atom name, leaves their text in brackets.
+      {"nested", "E( 1 + T( 2 ) )", "E\n  [1]\n  [+]\n  T\n    [2]\n"},
+      {"leaves under the root", "1 + 2", "[1]\n[+]\n[2]\n"},
+      // A branch's walk goes on into its next sibling branches; those get no box.
+      {"sibling rows", "E( 1 + 2 ) E( 3 * 4 )", "E\n  [1]\n  [+]\n  [2]\n  [3]\n  [*]\n  [4]\n"},
+      // After a branch child the following sibling branches are passed over up to a leaf.
+      {"branch, branch, leaf", "A( a ) B( b ) 5", "A\n  [a]\n  [b]\n[5]\n"},
+      {"siblings stop at a leaf", "A( a ) 5 B( b )", "A\n  [a]\n[5]\nB\n  [b]\n"},
+      // Placeholders are left out wherever they stand.
+      {"placeholders", "E( _ + _ ) _ 7", "E\n  [+]\n[7]\n"},
+      {"only placeholders", "E( _ _ )", "E\n"},
+      // A branch without children is a box without children.
+      {"empty branch", "E( ) 1", "E\n[1]\n"},
+      {"token without text", "~", "[<NULL>]\n"},
+      // The walk into a sibling passes over the sibling's placeholders too.
+      {"placeholder in a sibling", "E( 1 ) E( _ 2 )", "E\n  [1]\n  [2]\n"},
+      // A nested branch's walk continues into its own next siblings, not its parent's.
+      {"nested siblings", "S( A( a ) B( b ) c ) d", "S\n  A\n    [a]\n    [b]\n  [c]\n[d]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    ParseTreeText text;
+    EXPECT_EQ(strDisplay(text, c.pszTree), c.pszDisplay);
+  }
+}
+
+TEST(CDisplayTreeBuilder, BoxesReferToTheirParseItemsWithDefaultLooks) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 ) x");
+  const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
+  ASSERT_NE(pDisplay, nullptr);
+  EXPECT_EQ(pDisplay->pParseNode, pRoot.get());
+  EXPECT_EQ(pDisplay->strLabel, "");  // atom 0 has no name
+  ASSERT_EQ(pDisplay->children.size(), 2u);
+
+  const auto& e = static_cast<const CDisplayBranch&>(*pDisplay->children[0]);
+  EXPECT_FALSE(e.bLeaf);
+  EXPECT_TRUE(e.bExpanded);
+  EXPECT_EQ(e.pParseNode, pRoot->pFirst);
+  EXPECT_EQ(e.crFill, (CRgb{204, 204, 204}));
+  EXPECT_EQ(e.crFrame, (CRgb{170, 170, 170}));
+  EXPECT_EQ(e.nColumn + e.nLevel + e.nSpan, 0);
+
+  const CDisplayNode& x = *pDisplay->children[1];
+  EXPECT_TRUE(x.bLeaf);
+  EXPECT_EQ(x.pParseNode, pRoot->pLast);
+  ASSERT_EQ(e.children.size(), 1u);
+  EXPECT_EQ(e.children[0]->pParseNode, static_cast<cxaParseBranch*>(pRoot->pFirst)->pFirst);
+}
+
+TEST(CDisplayTreeBuilder, GivesNoTreeWithTheOptionOffOrWithoutParseTree) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 )");
+  EXPECT_EQ(pBuildDisplayTree(pRoot.get(), text.atoms, false), nullptr);
+  EXPECT_EQ(pBuildDisplayTree(nullptr, text.atoms, true), nullptr);
+}
+
+TEST(CDisplayTreeBuilder, LabelsABranchWithoutAtomNameEmpty) {
+  ParseTreeText text;
+  cxaParseTree holder;
+  holder.pOpenBranch(99, 1, 1, false, false);  // no name has id 99
+  holder.pAddLeaf(text.pToken("a"));
+  const auto pDisplay = pBuildDisplayTree(holder.pRoot.get(), text.atoms, true);
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "\n  [a]\n");
+}
+
+TEST(CDisplayTreePrinter, LeavesOutTheChildrenOfCollapsedBranches) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 T( 2 ) ) F( 3 ) 4");
+  const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
+  auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
+  static_cast<CDisplayBranch&>(*e.children[1]).bExpanded = false;
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "E\n  [1]\n  T\n  [3]\n[4]\n");
+  pDisplay->bExpanded = false;
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "");
+}
+
+TEST(CDisplayTreePrinter, WritesLabelsByteForByte) {
+  CDisplayBranch root("", nullptr);
+  root.pAppend(std::make_unique<CDisplayNode>("a\nb\x80]", nullptr));
+  EXPECT_EQ(strPrintDisplayTree(root), "[a\nb\x80]]\n");
+}
+
+// Rebalancing can nest a tree as deeply as the input is long; building,
+// printing and destroying must not recurse on that depth.
+TEST(CDisplayTree, HandlesTreesTwoHundredThousandLevelsDeep) {
+  constexpr int kDepth = 200000;
+  ParseTreeText text;
+  const std::int32_t nAtom = text.atoms.nAtomByName("E", true);
+  cxaParseTree holder;
+  for (int i = 0; i < kDepth; ++i) {
+    holder.pOpenBranch(nAtom, 1, 10, false, false);
+    holder.pAddLeaf(text.pToken("x"));
+  }
+  auto pDisplay = pBuildDisplayTree(holder.pRoot.get(), text.atoms, true);
+  ASSERT_NE(pDisplay, nullptr);
+
+  int nDepth = 0;
+  const CDisplayNode* pNode = pDisplay.get();
+  while (!pNode->bLeaf) {
+    const auto& branch = static_cast<const CDisplayBranch&>(*pNode);
+    ASSERT_FALSE(branch.children.empty());
+    pNode = branch.children.back().get();
+    ++nDepth;
+  }
+  EXPECT_EQ(nDepth, kDepth + 1);
+
+  // The full text would be quadratic in the depth; a stream in a failed
+  // state takes the whole walk without storing it.
+  std::ostream discard(nullptr);
+  vPrintDisplayTree(discard, *pDisplay);
+  pDisplay.reset();
+}

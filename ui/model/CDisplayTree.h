@@ -1,0 +1,80 @@
+#pragma once
+// The display tree of the parse tree window: one box per parse item that the
+// window draws, with its label, colours and expanded state. The evaluation
+// dialog builds it from a parse tree (CDisplayTreeBuilder.h) and hands it to
+// the window, which owns it from then on; `lexo parse` prints it.
+//
+// Boxes refer to items of the parse tree without owning them: the parse tree
+// must outlive its display tree (replace the display tree whenever the parse
+// tree is replaced or rebalanced).
+//
+// Display trees are as deep as their parse trees, which rebalancing can make
+// as deep as the input is long, so destruction and printing walk an explicit
+// stack.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class cxaParseItem;
+
+// A colour as three 8-bit channels.
+struct CRgb {
+  std::uint8_t nRed = 0;
+  std::uint8_t nGreen = 0;
+  std::uint8_t nBlue = 0;
+
+  friend constexpr bool operator==(const CRgb&, const CRgb&) = default;
+};
+
+inline constexpr CRgb kDisplayFillDefault{204, 204, 204};
+inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
+
+// One box; a leaf box stands for a token.
+class CDisplayNode {
+ public:
+  // pItem is not owned and may be null.
+  CDisplayNode(std::string strText, const cxaParseItem* pItem)
+      : CDisplayNode(true, std::move(strText), pItem) {}
+  virtual ~CDisplayNode() = default;
+  CDisplayNode(const CDisplayNode&) = delete;
+  CDisplayNode& operator=(const CDisplayNode&) = delete;
+
+  bool bLeaf;
+  CRgb crFill = kDisplayFillDefault;
+  CRgb crFrame = kDisplayFrameDefault;
+  std::string strLabel;
+  // Where the window drew the box at its last paint; 0 until drawn.
+  std::int32_t nColumn = 0;
+  std::int32_t nLevel = 0;
+  std::int32_t nSpan = 0;
+  const cxaParseItem* pParseNode;
+
+ protected:
+  CDisplayNode(bool bIsLeaf, std::string strText, const cxaParseItem* pItem)
+      : bLeaf(bIsLeaf), strLabel(std::move(strText)), pParseNode(pItem) {}
+};
+
+// A box with the boxes below it, in parse order.
+class CDisplayBranch : public CDisplayNode {
+ public:
+  CDisplayBranch(std::string strText, const cxaParseItem* pItem)
+      : CDisplayNode(false, std::move(strText), pItem) {}
+  // Destroys the whole subtree without recursing into its depth.
+  ~CDisplayBranch() override;
+
+  CDisplayNode* pAppend(std::unique_ptr<CDisplayNode> pChild);
+
+  std::vector<std::unique_ptr<CDisplayNode>> children;
+  bool bExpanded = true;
+};
+
+// The text `lexo parse` prints: one line per box the window would draw, depth
+// first; the root itself is not drawn, so its children stand at indentation 0
+// and each level adds two blanks. A branch prints its label, a leaf its label
+// in square brackets. The children of a collapsed branch are not drawn and
+// not printed. Labels are written byte for byte.
+void vPrintDisplayTree(std::ostream& out, const CDisplayBranch& root);
+std::string strPrintDisplayTree(const CDisplayBranch& root);
