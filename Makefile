@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run clean
+.PHONY: all bootstrap configure build test run bench clean
 
 all: build
 
@@ -26,6 +26,9 @@ run: build
 	@$(BUILD_DIR)/lexo check examples/arithmetic.lexo && echo "(no definition errors)"
 	@echo "\$$ lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt   # $$(cat examples/arithmetic.txt)"
 	@$(BUILD_DIR)/lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt
+
+bench: build
+	$(BUILD_DIR)/lexorbis-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
