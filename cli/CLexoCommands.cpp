@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
-#include "cli/CParseTreeJson.h"
+#include "ui/model/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CDocPrompter.h"
 #include "document/CIdRenumber.h"

@@ -1,4 +1,4 @@
-#include "cli/CParseTreeJson.h"
+#include "ui/model/CParseTreeJson.h"
 
 #include <nlohmann/json.hpp>
 
