@@ -14,6 +14,7 @@
 #include "analyzer/cxAtomTable.h"
 #include "ui/model/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
+#include "document/CCaseFile.h"
 #include "document/CDocPrompter.h"
 #include "document/CIdRenumber.h"
 #include "document/CGrammarFile.h"
@@ -21,6 +22,7 @@
 #include "document/CMemoryEditor.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "ui/model/CCaseRunner.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
 #include "ui/model/CGrammarOutline.h"
@@ -368,4 +370,58 @@ int nRunRenumber(const CRenumberOptions& options) {
   if (options.strOutput) return nWriteOutput(*options.strOutput, strBytes);
   std::cout << strBytes;
   return LEXO_OK;
+}
+
+// Every case of the file, or those whose name contains the filter; one line
+// each, a diff for each failure, the totals last. --update rewrites the
+// expectations of the failing cases with what they gave instead.
+int nRunTest(const CTestOptions& options) {
+  const std::string strCases =
+      options.strCases.empty() ? strCaseFileFor(options.strGrammar) : options.strCases;
+  auto pGrammar = pOpen(options.strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
+  std::string strBytes;
+  std::string strReason;
+  if (!bReadWholeFile(strCases, strBytes, strReason)) {
+    return nUsageError("Could not read the file '" + strCases + "': " + strReason + ".");
+  }
+  CCaseFile file;
+  std::string strError;
+  if (!bReadCaseFile(strBytes, file, strError)) {
+    return nUsageError(strCases + ": " + strError + "; no case was run");
+  }
+
+  cxCompiler& compiler = pGrammar->doc.compiler();
+  std::vector<CCaseReplacement> vecReplace(file.cases.size());
+  int nPassed = 0;
+  int nFailed = 0;
+  for (std::size_t i = 0; i < file.cases.size(); ++i) {
+    const CGrammarCase& gCase = file.cases[i];
+    if (gCase.strName.find(options.strFilter) == std::string::npos) continue;
+    const CCaseOutcome outcome = evaluateCase(compiler, gCase);
+    if (bCaseHolds(gCase, outcome)) {
+      ++nPassed;
+      std::cout << "ok   " << gCase.strName << '\n';
+      continue;
+    }
+    ++nFailed;
+    std::cout << (options.bUpdate ? "updated " : "FAIL ") << gCase.strName << '\n';
+    std::cout << strUnifiedDiff(strExpectedText(gCase), strActualText(gCase, outcome),
+                                "expected", "actual");
+    if (options.bUpdate && outcome.strMessage.empty()) {
+      vecReplace[i] = replacementFor(gCase, outcome);
+    }
+  }
+  if (options.bUpdate) {
+    const bool bAny = std::any_of(vecReplace.begin(), vecReplace.end(),
+                                  [](const CCaseReplacement& r) { return r.bReplace; });
+    if (bAny) {
+      const int nStatus = nReplaceFile(strCases, strWriteCaseFile(file, vecReplace));
+      if (nStatus != LEXO_OK) return nStatus;
+    }
+    std::cout << nPassed << " passed, " << nFailed << " updated\n";
+    return LEXO_OK;
+  }
+  std::cout << nPassed << " passed, " << nFailed << " failed\n";
+  return nFailed == 0 ? LEXO_OK : LEXO_FAILED;
 }

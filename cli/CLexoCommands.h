@@ -41,12 +41,20 @@ struct CRenumberOptions {
   bool bInPlace = false;                 // -i
 };
 
+struct CTestOptions {
+  std::string strGrammar;
+  std::string strCases;  // GRAMMAR.cases when empty
+  std::string strFilter;
+  bool bUpdate = false;
+};
+
 int nRunCheck(const std::string& strGrammar);
 int nRunAtoms(const std::string& strGrammar);
 int nRunOutline(const std::string& strGrammar);
 int nRunTokens(const std::string& strGrammar, const std::string& strInput);
 int nRunParse(const CParseOptions& options);
 int nRunRenumber(const CRenumberOptions& options);
+int nRunTest(const CTestOptions& options);
 
 // "lexo: " and the message on standard error; returns LEXO_USAGE.
 int nUsageError(const std::string& strMessage);

@@ -78,6 +78,15 @@ int main(int argc, char** argv) {
       pRenumber->add_flag("-i", renumber.bInPlace, "replace GRAMMAR with the result");
   pOut->excludes(pInPlace);
 
+  CTestOptions test;
+  CLI::App* const pTest = app.add_subcommand(
+      "test", "run the grammar's cases (GRAMMAR.cases); status 1 if any fails");
+  pTest->add_option("GRAMMAR", test.strGrammar, "grammar file")->required();
+  pTest->add_option("CASES", test.strCases, "case file; GRAMMAR.cases when absent");
+  pTest->add_flag("--update", test.bUpdate,
+                  "rewrite the failing cases' expectations with their actual results");
+  pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     if (pOutline->parsed()) return nFinish(nRunOutline(strGrammar));
     if (pTokens->parsed()) return nFinish(nRunTokens(strGrammar, strInput));
     if (pParse->parsed()) return nFinish(nRunParse(parse));
+    if (pTest->parsed()) return nFinish(nRunTest(test));
     return nFinish(nRunRenumber(renumber));
   } catch (const std::bad_alloc&) {
     std::cerr << "lexo: out of memory\n";

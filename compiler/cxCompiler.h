@@ -51,6 +51,7 @@ class cxCompiler : public cxTokenSink {
 
   // Where pParse writes the event dump; standard output by default, nullptr for none.
   void vSetDumpSink(std::FILE* pDump) { m_pDump = pDump; }
+  std::FILE* pDumpSink() const { return m_pDump; }
 
   const cxTokenizerMap& tokenMap() const { return m_map; }
   cxAtomTable& atoms() const { return *m_pAtoms; }

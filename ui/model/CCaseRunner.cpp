@@ -1,0 +1,228 @@
+#include "ui/model/CCaseRunner.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaParseTree.h"
+#include "compiler/cxCompiler.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "ui/model/CDisplayTree.h"
+#include "ui/model/CDisplayTreeBuilder.h"
+#include "ui/model/CParseTreeJson.h"
+
+namespace {
+
+std::int32_t nRuleAtom(const cxAtomTable& atoms, const std::string& strName) {
+  const std::int32_t nAtom = atoms.nAtomByName(strName);
+  const cxAtomInfo* const pInfo = nAtom != 0 ? atoms.pAtomInfo(nAtom) : nullptr;
+  return pInfo != nullptr && pInfo->nMType == ATM_MTYPE_RULE ? nAtom : 0;
+}
+
+// Restores the compiler's dump sink and drops the sample stream on the way out.
+class CCaseInput {
+ public:
+  CCaseInput(cxCompiler& compiler, const std::string& strSample)
+      : m_compiler(compiler),
+        m_pDump(compiler.pDumpSink()),
+        m_pStream(pMakeStringStream(strSample, "<unnamed>", false)) {
+    m_compiler.vSetDumpSink(nullptr);
+    m_compiler.vReset();
+    m_compiler.vSetInput(m_pStream.get());
+    m_compiler.vSetWatchedIds(nullptr, 0);
+  }
+  ~CCaseInput() {
+    m_compiler.vSetInput(nullptr);
+    m_compiler.vSetDumpSink(m_pDump);
+  }
+  CCaseInput(const CCaseInput&) = delete;
+  CCaseInput& operator=(const CCaseInput&) = delete;
+
+ private:
+  cxCompiler& m_compiler;
+  std::FILE* m_pDump;
+  std::unique_ptr<cxCharStream> m_pStream;
+};
+
+std::vector<std::string> vecLinesOf(const std::string& strText) {
+  std::vector<std::string> lines;
+  std::size_t nStart = 0;
+  while (nStart < strText.size()) {
+    std::size_t nLf = strText.find('\n', nStart);
+    if (nLf == std::string::npos) nLf = strText.size();
+    lines.push_back(strText.substr(nStart, nLf - nStart));
+    nStart = nLf + 1;
+  }
+  return lines;
+}
+
+std::string strKindText(const CCaseOutcome& outcome) {
+  if (!outcome.strMessage.empty()) return outcome.strMessage + "\n";
+  switch (outcome.nKind) {
+    case ECaseExpect::SyntaxError: return "syntax error\n";
+    case ECaseExpect::Error: return "error " + outcome.strError + "\n";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase) {
+  CCaseOutcome outcome;
+  const std::int32_t nRule = nRuleAtom(compiler.atoms(), gCase.strRule);
+  if (nRule == 0) {
+    outcome.nKind = ECaseExpect::Error;
+    outcome.strMessage = "no grammar rule named '" + gCase.strRule + "'";
+    return outcome;
+  }
+  std::unique_ptr<cxaParseBranch> pTree;
+  try {
+    CCaseInput input(compiler, gCase.strSample);
+    compiler.nTokenizeAll();
+    cxToken* pStop = nullptr;
+    cxaParseProgress progress{};
+    pTree = compiler.pParse(nRule, &pStop, &progress);
+    if (pTree && gCase.bRebalance) compiler.vRebalance(pTree.get(), nRule);
+  } catch (const ctkExceptionBase& e) {
+    outcome.nKind = ECaseExpect::Error;
+    outcome.strError = pszErrorName(e.nCode());
+    return outcome;
+  }
+  if (!pTree) {
+    outcome.nKind = ECaseExpect::SyntaxError;
+    return outcome;
+  }
+  outcome.nKind = ECaseExpect::Tree;
+  const auto pDisplay = pBuildDisplayTree(pTree.get(), compiler.atoms(), true);
+  if (pDisplay) outcome.strTree = strPrintDisplayTree(*pDisplay);
+  std::ostringstream json;
+  vWriteParseTreeJson(json, *pTree, compiler.atoms());
+  outcome.strJson = json.str() + "\n";
+  return outcome;
+}
+
+bool bCaseHolds(const CGrammarCase& gCase, const CCaseOutcome& outcome) {
+  if (!outcome.strMessage.empty()) return false;
+  switch (gCase.nExpect) {
+    case ECaseExpect::Tree:
+      return outcome.nKind == ECaseExpect::Tree && outcome.strTree == gCase.strExpected;
+    case ECaseExpect::Json: {
+      if (outcome.nKind != ECaseExpect::Tree) return false;
+      const auto expected = nlohmann::json::parse(gCase.strExpected, nullptr, false);
+      const auto actual = nlohmann::json::parse(outcome.strJson, nullptr, false);
+      return !expected.is_discarded() && !actual.is_discarded() && expected == actual;
+    }
+    case ECaseExpect::SyntaxError:
+      return outcome.nKind == ECaseExpect::SyntaxError;
+    case ECaseExpect::Error:
+      return outcome.nKind == ECaseExpect::Error && outcome.strError == gCase.strExpected;
+  }
+  return false;
+}
+
+CCaseReplacement replacementFor(const CGrammarCase& gCase, const CCaseOutcome& outcome) {
+  CCaseReplacement r;
+  r.bReplace = true;
+  r.nExpect = outcome.nKind;
+  if (outcome.nKind == ECaseExpect::Tree) {
+    const bool bJson = gCase.nExpect == ECaseExpect::Json;
+    r.nExpect = bJson ? ECaseExpect::Json : ECaseExpect::Tree;
+    r.strText = bJson ? outcome.strJson : outcome.strTree;
+  } else if (outcome.nKind == ECaseExpect::Error) {
+    r.strText = outcome.strError;
+  }
+  return r;
+}
+
+std::string strExpectedText(const CGrammarCase& gCase) {
+  switch (gCase.nExpect) {
+    case ECaseExpect::Tree: return gCase.strExpected;
+    case ECaseExpect::Json: {
+      const auto json = nlohmann::json::parse(gCase.strExpected, nullptr, false);
+      return json.is_discarded() ? gCase.strExpected : json.dump(1) + "\n";
+    }
+    case ECaseExpect::SyntaxError: return "syntax error\n";
+    case ECaseExpect::Error: return "error " + gCase.strExpected + "\n";
+  }
+  return "";
+}
+
+std::string strActualText(const CGrammarCase& gCase, const CCaseOutcome& outcome) {
+  if (!outcome.strMessage.empty() || outcome.nKind != ECaseExpect::Tree) {
+    return strKindText(outcome);
+  }
+  if (gCase.nExpect != ECaseExpect::Json) return outcome.strTree;
+  return nlohmann::json::parse(outcome.strJson).dump(1) + "\n";
+}
+
+// Longest common subsequence of the lines, then hunks with three lines of
+// context. Case texts are small, so the quadratic table is fine.
+std::string strUnifiedDiff(const std::string& strOld, const std::string& strNew,
+                           const std::string& strOldName, const std::string& strNewName) {
+  if (strOld == strNew) return "";
+  const std::vector<std::string> a = vecLinesOf(strOld);
+  const std::vector<std::string> b = vecLinesOf(strNew);
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  std::vector<std::vector<std::uint32_t>> lcs(n + 1, std::vector<std::uint32_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
+  }
+  struct Op {
+    char c;
+    std::size_t i, j;  // line indices in a and b at this op
+  };
+  std::vector<Op> ops;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j]) {
+      ops.push_back({' ', i++, j++});
+    } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
+      ops.push_back({'-', i++, j});
+    } else {
+      ops.push_back({'+', i, j++});
+    }
+  }
+  std::string out = "--- " + strOldName + "\n+++ " + strNewName + "\n";
+  constexpr std::size_t kContext = 3;
+  std::size_t k = 0;
+  while (k < ops.size()) {
+    if (ops[k].c == ' ') {
+      ++k;
+      continue;
+    }
+    // A hunk: from kContext before this change to kContext after the last
+    // change that is closer than 2 * kContext to the previous one.
+    const std::size_t nFirst = k >= kContext ? k - kContext : 0;
+    std::size_t nLast = k;
+    for (std::size_t q = k; q < ops.size(); ++q) {
+      if (ops[q].c != ' ') nLast = q;
+      if (q - nLast > 2 * kContext) break;
+    }
+    const std::size_t nEnd = std::min(ops.size(), nLast + kContext + 1);
+    std::size_t nOldCount = 0;
+    std::size_t nNewCount = 0;
+    for (std::size_t q = nFirst; q < nEnd; ++q) {
+      if (ops[q].c != '+') ++nOldCount;
+      if (ops[q].c != '-') ++nNewCount;
+    }
+    const std::size_t nOldStart = nOldCount ? ops[nFirst].i + 1 : ops[nFirst].i;
+    const std::size_t nNewStart = nNewCount ? ops[nFirst].j + 1 : ops[nFirst].j;
+    out += "@@ -" + std::to_string(nOldStart) + "," + std::to_string(nOldCount) + " +" +
+           std::to_string(nNewStart) + "," + std::to_string(nNewCount) + " @@\n";
+    for (std::size_t q = nFirst; q < nEnd; ++q) {
+      out += ops[q].c;
+      out += ops[q].c == '+' ? b[ops[q].j] : a[ops[q].i];
+      out += "\n";
+    }
+    k = nEnd;
+  }
+  return out;
+}
