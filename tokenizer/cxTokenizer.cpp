@@ -34,6 +34,17 @@ void vPutBack(cxCharSource& source, const std::string& strText, std::size_t nFro
 cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
     : m_context(this), m_map(map), m_pSink(pSink) {
   m_map.vAttachTokenizer(1, this);
+  vFindLoneSeparators();
+}
+
+void cxTokenizer::vFindLoneSeparators() {
+  for (int c = 0; c < 256; ++c) {
+    m_apLoneSeparator[c] = nullptr;
+    const cxTokenMapNode* pNode = m_map.rootSeparators.pFindChild(static_cast<char>(c));
+    if (pNode == nullptr || pNode->bRuleNode || !pNode->vecChildren.empty()) continue;
+    if (pNode->pRule == nullptr || (pNode->pRule->nFlags & TRF_LITERAL) == 0) continue;
+    m_apLoneSeparator[c] = pNode->pRule;
+  }
 }
 
 cxTokenizer::~cxTokenizer() {
@@ -71,6 +82,7 @@ void cxTokenizer::vReleaseInputs() {
 }
 
 void cxTokenizer::vReset() {
+  vFindLoneSeparators();
   vPopInput(nullptr);
   vReleaseInputs();
   m_map.vAttachTokenizer(0, this);
@@ -100,6 +112,18 @@ void cxTokenizer::vNextToken(bool bFlush) {
   const bool bFinal = pTop->bAtEnd() || bFlush;
 
   cxTokenizerContext& ctx = m_context;
+  // A lone separator read with nothing pending: whatever follows, the long
+  // way finishes exactly this character as its token, at this position, and
+  // reads on from the next one with nothing pending.
+  if (m_bShortcuts && ctx.strPending.empty() && ctx.m_attempts.empty() &&
+      (ctx.nFlags & CTXF_RULE_ACTIVE) == 0) {
+    const cxTokenRule* const pLone = m_apLoneSeparator[static_cast<unsigned char>(c)];
+    if (pLone != nullptr) {
+      m_strToken.assign(1, c);
+      vDeliver(m_strToken, pLone);
+      return;
+    }
+  }
   ctx.strPending.push_back(c);
   const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
   const bool bActive = (ctx.nFlags & CTXF_RULE_ACTIVE) != 0;

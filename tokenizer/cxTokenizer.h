@@ -68,6 +68,7 @@ class cxTokenizer {
   void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
                       std::int32_t nLength);
   void vDeleteKnownStreams();
+  void vFindLoneSeparators();
 
   cxTokenizerContext m_context;
   const cxTokenizerMap& m_map;
@@ -75,6 +76,10 @@ class cxTokenizer {
   std::set<cxCharSource*> m_known;
   cxTokenSink* m_pSink;
   bool m_bShortcuts = true;
+  // Per character: the rule of a separator literal that the character is on
+  // its own, with no longer literal and no rule starting with it; nullptr
+  // otherwise. Such a character read with nothing pending is a whole token.
+  const cxTokenRule* m_apLoneSeparator[256] = {};
   // Scratch texts reused across tokens so that steady state does not allocate.
   std::string m_strPiece;
   std::string m_strToken;
