@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class cxTokenRule;
 class cxTokenizerMap;
@@ -88,7 +89,7 @@ class cxAtomTable : public cxAtomDumpable {
 
   std::int32_t m_nNextId = 1;
   std::map<std::string, std::int32_t> m_names;
-  std::map<const cxTokenRule*, std::int32_t> m_rules;
+  std::unordered_map<const cxTokenRule*, std::int32_t> m_rules;  // asked once per token
   std::map<std::int32_t, std::unique_ptr<cxAtomInfo>> m_infos;
   std::map<std::int32_t, std::int32_t> m_custToAtom;
   std::map<std::int32_t, std::int32_t> m_atomToCust;

@@ -1,5 +1,6 @@
 #include "foundation/cxCharStream.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "foundation/ctkErrors.h"
@@ -29,6 +30,11 @@ bool cxLineMappedCharSource::bGetLineTextAt(std::int32_t nPosition, std::string&
 }
 
 std::int32_t cxLineMappedCharSource::nLineOfPosition(std::int32_t nPosition) const {
+  if (!m_bUseMaps) {
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), nPosition);
+    if (it == m_lineStarts.begin()) return 0;
+    return static_cast<std::int32_t>(it - m_lineStarts.begin()) - 1;
+  }
   auto it = m_startToLine.upper_bound(nPosition);
   if (it == m_startToLine.begin()) return 0;
   return std::prev(it)->second;
@@ -36,13 +42,41 @@ std::int32_t cxLineMappedCharSource::nLineOfPosition(std::int32_t nPosition) con
 
 std::int32_t cxLineMappedCharSource::nPositionOfLine(std::int32_t nLine) const {
   if (nLine == 0) return 0;
+  if (!m_bUseMaps) {
+    if (nLine < 0 || static_cast<std::size_t>(nLine) >= m_lineStarts.size()) return -1;
+    return m_lineStarts[static_cast<std::size_t>(nLine)];
+  }
   const auto it = m_lineToStart.find(nLine);
   return it == m_lineToStart.end() ? -1 : it->second;
 }
 
 void cxLineMappedCharSource::vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) {
+  if (!m_bUseMaps) {
+    const std::size_t nCount = m_lineStarts.size();
+    if (nLine >= 0 && static_cast<std::size_t>(nLine) == nCount &&
+        (nCount == 0 || nPosition > m_lineStarts.back())) {
+      m_lineStarts.push_back(nPosition);
+      return;
+    }
+    // The same line again (a line feed read once more after a put-back).
+    if (nLine >= 0 && static_cast<std::size_t>(nLine) < nCount &&
+        m_lineStarts[static_cast<std::size_t>(nLine)] == nPosition) {
+      return;
+    }
+    vUseMaps();
+  }
   m_lineToStart.emplace(nLine, nPosition);
   m_startToLine.emplace(nPosition, nLine);
+}
+
+void cxLineMappedCharSource::vUseMaps() {
+  for (std::size_t i = 0; i < m_lineStarts.size(); ++i) {
+    const auto nLine = static_cast<std::int32_t>(i);
+    m_lineToStart.emplace(nLine, m_lineStarts[i]);
+    m_startToLine.emplace(m_lineStarts[i], nLine);
+  }
+  m_lineStarts.clear();
+  m_bUseMaps = true;
 }
 
 cxCharStream::cxCharStream(std::unique_ptr<std::istream> source, std::string strStreamName,

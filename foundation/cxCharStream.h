@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,13 @@ class cxLineMappedCharSource : public cxCharSourceBase {
   void vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) override;
 
  protected:
+  // Lines are recorded one after the other as the text is read, so a flat
+  // list of starts serves both directions; a recording out of that order
+  // moves everything into the two ordered maps, which keep the first entry
+  // of each key.
+  void vUseMaps();
+  std::vector<std::int32_t> m_lineStarts;  // start of line i, ascending
+  bool m_bUseMaps = false;
   std::map<std::int32_t, std::int32_t> m_lineToStart;
   std::map<std::int32_t, std::int32_t> m_startToLine;
 };
