@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench clean
+.PHONY: all bootstrap configure build test run bench fuzz sanitize clean
 
 all: build
 
@@ -30,5 +30,23 @@ run: build
 bench: build
 	$(BUILD_DIR)/lexorbis-bench $(BENCH_ARGS)
 
+# Unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the libFuzzer targets, in a tree of their own (clang).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS = fuzz_grammar fuzz_sample fuzz_both
+
+$(FUZZ_DIR)/build.ninja:
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLEXORBIS_FUZZ=ON \
+	  -DLEXORBIS_UI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+sanitize: bootstrap $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR)
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j$$(nproc)
+
+fuzz: bootstrap $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR)
+	@bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -77,7 +77,11 @@ bool CLexorbisDoc::OnOpenDocument(const std::string& strPath) {
     return false;
   }
   if (!CDocumentBase::OnOpenDocument(strPath)) return false;
+  vLoadBytes(strBytes);
+  return true;
+}
 
+void CLexorbisDoc::vLoadBytes(std::string_view strBytes) {
   // The engine is replaced by the first compilation below.
   m_lines.clear();
   for (std::string& strLine : vecSplitGrammarText(strBytes)) {
@@ -86,7 +90,6 @@ bool CLexorbisDoc::OnOpenDocument(const std::string& strPath) {
   std::string strReport;
   CollectErrors(strReport);
   if (!strReport.empty()) m_pPrompter->vShowErrorReport(strReport);
-  return true;
 }
 
 bool CLexorbisDoc::OnSaveDocument(const std::string& strPath) {

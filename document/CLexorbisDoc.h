@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/CDocLine.h"
@@ -34,6 +35,9 @@ class CLexorbisDoc : public CDocumentBase {
   // when there is one; a document with errors opens all the same. A file
   // that cannot be read is reported and leaves the document unchanged.
   bool OnOpenDocument(const std::string& strPath) override;
+  // What opening does once the file is read: the lines of a file's bytes,
+  // their errors collected and reported.
+  void vLoadBytes(std::string_view strBytes);
   // Reparses a modified document through its views (HINT_REPARSE), asks
   // whether to save a document with errors, and writes the file. The
   // modified flag is cleared only once the file is completely written.

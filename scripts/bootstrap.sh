@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, from Debian packages, when it is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libbenchmark-dev)
+packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libbenchmark-dev
+  clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

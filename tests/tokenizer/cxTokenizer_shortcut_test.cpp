@@ -33,12 +33,12 @@ std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::stri
 
 TEST(cxTokenizerShortcuts, SameTokensAsTheLongWayOnRandomInput) {
   const char* const kMaps[] = {
-      "[seperators]\n0: \n10:+\n11:++\n12:+=\n13:(\n14:)\n15:/\n16:=+=\n"
-      "[tokens]\n20:ab\n21:a\n22:do\n"
-      "[rules]\n30:strings\n31:numbers\n32:cppmultilinecomments\n33:cppsinglelinecomments\n",
+      ("[seperators]\n0: \n10:+\n11:++\n12:+=\n13:(\n14:)\n15:/\n16:=+=\n"
+       "[tokens]\n20:ab\n21:a\n22:do\n"
+       "[rules]\n30:strings\n31:numbers\n32:cppmultilinecomments\n33:cppsinglelinecomments\n"),
       "[seperators]\n0: \n0:\\n\n1:(\n2:)\n3:*\n4:/\n5:-\n[rules]\n7:numbers\n",
-      "[seperators]\n40:<\n41:<</\n42:<<\n43:/\n[rules]\n44:cppsinglelinecomments\n"
-      "45:strings\n",
+      ("[seperators]\n40:<\n41:<</\n42:<<\n43:/\n[rules]\n44:cppsinglelinecomments\n"
+       "45:strings\n"),
   };
   const std::string strAlphabet = "+=()/ *a b\"1 2\\<-\nd o((  ++";
   std::mt19937 rng(7);

@@ -1,0 +1,66 @@
+#pragma once
+// Shared pieces of the fuzz targets: a document that asks nobody anything,
+// the example grammars, and an evaluation as the workbench runs it.
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "analyzer/cxAtomTable.h"
+#include "compiler/cxCompiler.h"
+#include "document/CDocPrompter.h"
+#include "document/CLexorbisDoc.h"
+#include "document/CMemoryEditor.h"
+#include "document/CIdRenumber.h"
+#include "ui/model/CCaseRunner.h"
+#include "ui/model/CGrammarOutline.h"
+
+class CSilentPrompter final : public CDocPrompter {
+ public:
+  void vShowErrorReport(const std::string&) override {}
+  bool bAskSaveAnyway(const std::string&) override { return false; }
+  void vShowFileError(const std::string&) override {}
+};
+
+struct CFuzzGrammar {
+  CSilentPrompter prompter;
+  CLexorbisDoc doc{prompter};
+};
+
+inline std::unique_ptr<CFuzzGrammar> pLoadGrammar(std::string_view strBytes) {
+  auto p = std::make_unique<CFuzzGrammar>();
+  p->doc.vLoadBytes(strBytes);
+  p->doc.compiler().vSetDumpSink(nullptr);
+  return p;
+}
+
+inline std::string strReadExample(const char* pszName) {
+  std::ifstream in(std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + pszName, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Evaluates the sample against the rule, rebalanced and not; the outcome
+// itself does not matter, only that nothing breaks on the way.
+inline void vEvaluate(cxCompiler& compiler, const std::string& strRule, std::string_view sample) {
+  CGrammarCase gCase;
+  gCase.strRule = strRule;
+  gCase.strSample = std::string(sample);
+  evaluateCase(compiler, gCase);
+  gCase.bRebalance = true;
+  evaluateCase(compiler, gCase);
+}
+
+// The rule names of a compiled grammar, at most nMax of them.
+inline std::vector<std::string> vecRules(const cxCompiler& compiler, std::size_t nMax) {
+  std::vector<std::string> rules;
+  for (std::int32_t nAtom = 1; rules.size() < nMax; ++nAtom) {
+    const cxAtomInfo* pInfo = compiler.atoms().pAtomInfo(nAtom);
+    if (pInfo == nullptr) break;
+    if (pInfo->nMType == ATM_MTYPE_RULE) rules.push_back(compiler.atoms().strAtomName(nAtom));
+  }
+  return rules;
+}
