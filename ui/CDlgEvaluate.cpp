@@ -1,0 +1,311 @@
+#include "ui/CDlgEvaluate.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaParseTree.h"
+#include "compiler/cxCompiler.h"
+#include "document/CLexorbisDoc.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "ui/CCommands.h"
+#include "ui/CDialogUnits.h"
+#include "ui/CParseTreeWnd.h"
+#include "ui/CTextCodec.h"
+#include "ui/model/CDisplayTree.h"
+#include "ui/model/CDisplayTreeBuilder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+static_assert(Clock::period::num == 1, "whole ticks per second");
+constexpr std::int64_t kClockTicksPerSecond = Clock::period::den;
+
+std::int64_t nTicks(Clock::time_point tFrom, Clock::time_point tTo) {
+  return static_cast<std::int64_t>((tTo - tFrom).count());
+}
+
+bool bIsEnterKey(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+std::int64_t nStageMicroseconds(std::int64_t nStageTicks, std::int64_t nReadingTicks,
+                                std::int64_t nTicksPerSecond) {
+  const std::int64_t nTicksNet = nStageTicks - nReadingTicks;
+  // Whole seconds and the rest apart, so that ticks * 1,000,000 cannot
+  // overflow for long stages; both parts truncate toward zero alike.
+  return (nTicksNet / nTicksPerSecond) * 1000000 +
+         (nTicksNet % nTicksPerSecond) * 1000000 / nTicksPerSecond;
+}
+
+std::string strStageMsec(std::int64_t nMicroseconds) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%13.4f\n", static_cast<double>(nMicroseconds) * 0.001);
+  return buffer;
+}
+
+std::string strEvaluationError(const ctkExceptionBase& error) {
+  std::string strReport =
+      std::string("Error '") + pszErrorName(error.nCode()) + "' during evaluation.";
+  const char* const pszText = error.pszText();
+  if (pszText != nullptr && *pszText != '\0') strReport += std::string("\n") + pszText;
+  return strReport;
+}
+
+CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pParent)
+    : QDialog(pParent), m_pCompiler(&pDoc->compiler()), m_bShowParseTree(bShowParseTree) {
+  vCreateControls();
+  vFillRules();
+}
+
+CDlgEvaluate::~CDlgEvaluate() { vDropTree(); }
+
+void CDlgEvaluate::done(int nResult) {
+  vDropTree();
+  QDialog::done(nResult);
+}
+
+// Template 134 in dialog units of the dialog font.
+void CDlgEvaluate::vCreateControls() {
+  setWindowTitle(QStringLiteral("Evaluation"));
+  // "MS Shell Dlg" is the system's alias of the dialog font.
+  setFont(fontDialog());
+  const CDialogUnits du(font());
+  setFixedSize(du.size(328, 272));
+
+  // Siblings in creation order: later ones lie on top, and the focus moves
+  // through them in this order.
+  auto* const pGroup = new QGroupBox(QStringLiteral("Text to evaluate"), this);
+  pGroup->setGeometry(du.rect(4, 4, 320, 95));
+
+  m_pEditText = new QPlainTextEdit(this);
+  m_pEditText->setObjectName(QStringLiteral("textSample"));
+  m_pEditText->setGeometry(du.rect(12, 16, 305, 57));
+  m_pEditText->setTabChangesFocus(true);
+  m_pEditText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_pEditText->installEventFilter(this);
+
+  auto* const pSelect = new QLabel(QStringLiteral("Select rule:"), this);
+  pSelect->setGeometry(du.rect(11, 81, 37, 8));
+
+  m_pComboRule = new QComboBox(this);
+  m_pComboRule->setObjectName(QStringLiteral("comboRule"));
+  // The template's height includes the drop-down list; the closed box is as
+  // high as the style makes it.
+  const QRect rcCombo = du.rect(50, 79, 106, 12);
+  m_pComboRule->setGeometry(rcCombo.x(), rcCombo.y(), rcCombo.width(),
+                            std::max(rcCombo.height(), m_pComboRule->sizeHint().height()));
+
+  const auto button = [this, &du](const char* pszText, const char* pszName, int x) {
+    auto* const pButton = new QPushButton(QString::fromLatin1(pszText), this);
+    pButton->setObjectName(QString::fromLatin1(pszName));
+    pButton->setGeometry(du.rect(x, 78, 46, 14));
+    // Enter belongs to the dialog (it closes it) unless a button has the focus.
+    pButton->setAutoDefault(false);
+    return pButton;
+  };
+  QPushButton* const pRebalance = button("Rebalance", "buttonRebalance", 169);
+  QPushButton* const pEvaluate = button("Evaluate", "buttonEvaluate", 220);
+  QPushButton* const pCancel = button("Cancel", "buttonCancel", 271);
+  connect(pRebalance, &QPushButton::clicked, this, &CDlgEvaluate::OnRebalance);
+  connect(pEvaluate, &QPushButton::clicked, this, &CDlgEvaluate::OnEvaluate);
+  connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* const pFrame = new QFrame(this);
+  pFrame->setObjectName(QStringLiteral("frameParseTree"));
+  pFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  pFrame->setLineWidth(1);
+  QPalette palette = pFrame->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  pFrame->setPalette(palette);
+  pFrame->setGeometry(du.rect(4, 104, 320, 150));
+
+  const auto label = [this, &du](const char* pszText, int x, int nWidth) {
+    auto* const pLabel = new QLabel(QString::fromLatin1(pszText), this);
+    pLabel->setGeometry(du.rect(x, 259, nWidth, 8));
+    // The times end with a line feed; the number stays on the label's first line.
+    pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pLabel->setTextFormat(Qt::PlainText);
+    return pLabel;
+  };
+  label("Tokenizing stage msec:", 4, 76);
+  m_pLabelTokenizeMsec = label("", 83, 58);
+  m_pLabelTokenizeMsec->setObjectName(QStringLiteral("labelTokenizeMsec"));
+  label("Analyzing stage msec:", 149, 71);
+  m_pLabelAnalyzeMsec = label("", 225, 81);
+  m_pLabelAnalyzeMsec->setObjectName(QStringLiteral("labelAnalyzeMsec"));
+
+  // The parse tree window takes the frame's place, on top of it.
+  m_pWndParseTree = new CParseTreeWnd(m_pCompiler, this);
+  m_pWndParseTree->setObjectName(QStringLiteral("parseTree"));
+  m_pWndParseTree->setGeometry(pFrame->geometry());
+
+  m_pEditText->setFocus();
+}
+
+// Every atom of main type rule, sorted by name as `lexo` lists them, with the
+// atom id as item data; the first one selected.
+void CDlgEvaluate::vFillRules() {
+  const cxAtomTable& atoms = m_pCompiler->atoms();
+  std::vector<std::pair<std::string, std::int32_t>> rules;
+  for (std::int32_t nAtom = 1;; ++nAtom) {
+    const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
+    if (pInfo == nullptr) break;
+    if (pInfo->nMType == ATM_MTYPE_RULE) rules.emplace_back(atoms.strAtomName(nAtom), nAtom);
+  }
+  std::sort(rules.begin(), rules.end());
+  for (const auto& [strName, nAtom] : rules) m_pComboRule->addItem(qstrFromBytes(strName), nAtom);
+  m_pComboRule->setCurrentIndex(rules.empty() ? -1 : 0);
+}
+
+std::int32_t CDlgEvaluate::nSelectedRule() const {
+  const int nIndex = m_pComboRule->currentIndex();
+  return nIndex < 0 ? 0 : m_pComboRule->itemData(nIndex).toInt();
+}
+
+std::string CDlgEvaluate::strSampleText() const {
+  // The raw text: the plain text would turn no-break spaces into blanks.
+  QString qstrText = m_pEditText->document()->toRawText();
+  qstrText.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  qstrText.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+  return qstrText.toStdString();
+}
+
+void CDlgEvaluate::OnEvaluate() {
+  // The tree refers to the token list that vReset empties.
+  m_pTree.reset();
+  const std::int32_t nRule = nSelectedRule();
+  if (nRule == 0) {
+    m_pWndParseTree->SetTree(nullptr);
+    vShowMessage("No rule selected.");
+    return;
+  }
+
+  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSampleText(), "<unnamed>");
+  Clock::time_point t0, t1, t2, t3, t4;
+  try {
+    // Two readings in direct succession measure what one reading costs.
+    t0 = Clock::now();
+    t1 = Clock::now();
+    m_pCompiler->vReset();
+    m_pCompiler->vSetInput(pStream.get());
+    m_pCompiler->vSetWatchedIds(nullptr, 0);
+    m_pCompiler->nTokenizeAll();
+    t2 = Clock::now();
+    cxToken* pStop = nullptr;
+    cxaParseProgress progress{};
+    t3 = Clock::now();
+    m_pTree = m_pCompiler->pParse(nRule, &pStop, &progress);
+    t4 = Clock::now();
+  } catch (const ctkExceptionBase& error) {
+    vFailEvaluation(strEvaluationError(error));
+    return;
+  } catch (const std::exception& error) {
+    // Out of memory on a huge sample, say: the dialog stays usable all the same.
+    vFailEvaluation(std::string("Error during evaluation.\n") + error.what());
+    return;
+  }
+  // The stream goes with this handler; the engine must not keep it.
+  m_pCompiler->vSetInput(nullptr);
+
+  if (m_pTree == nullptr) {
+    m_pWndParseTree->SetTree(nullptr);
+    vShowMessage("Syntax error.");
+  } else {
+    vShowTree();
+  }
+
+  const std::int64_t nReading = nTicks(t0, t1);
+  m_pLabelTokenizeMsec->setText(QString::fromStdString(
+      strStageMsec(nStageMicroseconds(nTicks(t1, t2), nReading, kClockTicksPerSecond))));
+  m_pLabelAnalyzeMsec->setText(QString::fromStdString(
+      strStageMsec(nStageMicroseconds(nTicks(t3, t4), nReading, kClockTicksPerSecond))));
+}
+
+void CDlgEvaluate::OnRebalance() {
+  const std::int32_t nRule = nSelectedRule();
+  if (nRule == 0) {
+    vShowMessage("No rule selected.");
+    return;
+  }
+  if (m_pTree == nullptr) return;
+  try {
+    m_pCompiler->vRebalance(m_pTree.get(), nRule);
+  } catch (const ctkExceptionBase& error) {
+    // A tree left half reshaped is not worth showing.
+    vDropTree();
+    vShowMessage(strEvaluationError(error));
+    return;
+  }
+  // Rebalancing destroyed branches the old boxes referred to.
+  vShowTree();
+}
+
+void CDlgEvaluate::vFailEvaluation(const std::string& strReport) {
+  m_pCompiler->vSetInput(nullptr);
+  vDropTree();
+  // Times of a run that did not finish would mislead.
+  m_pLabelTokenizeMsec->clear();
+  m_pLabelAnalyzeMsec->clear();
+  vShowMessage(strReport);
+}
+
+void CDlgEvaluate::vShowTree() {
+  m_pWndParseTree->SetTree(
+      pBuildDisplayTree(m_pTree.get(), m_pCompiler->atoms(), m_bShowParseTree));
+}
+
+void CDlgEvaluate::vDropTree() {
+  if (m_pWndParseTree != nullptr) m_pWndParseTree->SetTree(nullptr);
+  m_pTree.reset();
+}
+
+void CDlgEvaluate::vShowMessage(const std::string& strText) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), qstrFromBytes(strText),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
+
+void CDlgEvaluate::keyPressEvent(QKeyEvent* pEvent) {
+  const bool bPlain = pEvent->modifiers() == Qt::NoModifier ||
+                      (pEvent->modifiers() == Qt::KeypadModifier && pEvent->key() == Qt::Key_Enter);
+  if (!bIsEnterKey(*pEvent) || !bPlain) {
+    QDialog::keyPressEvent(pEvent);
+    return;
+  }
+  if (auto* const pButton = qobject_cast<QPushButton*>(focusWidget())) {
+    pButton->click();
+    return;
+  }
+  accept();
+}
+
+bool CDlgEvaluate::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pWatched != m_pEditText || pEvent->type() != QEvent::KeyPress) {
+    return QDialog::eventFilter(pWatched, pEvent);
+  }
+  const auto& key = static_cast<const QKeyEvent&>(*pEvent);
+  if (!bIsEnterKey(key)) return false;
+  if (key.modifiers() & Qt::ControlModifier) {
+    m_pEditText->insertPlainText(QStringLiteral("\n"));
+  } else {
+    accept();
+  }
+  return true;
+}

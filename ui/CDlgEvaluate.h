@@ -1,0 +1,89 @@
+#pragma once
+// The modal dialog "Evaluation": the user types a sample text, picks a
+// grammar rule and evaluates the text against it on the document's engine.
+// Both stages, tokenizing and analyzing, are timed; the parse tree is drawn
+// in a parse tree window inside the dialog and can be rebalanced.
+//
+// The dialog borrows the document's engine while it is open (no reparse can
+// happen meanwhile) and owns the last parse tree. That tree refers to the
+// engine's token list, so it is destroyed before the next evaluation resets
+// the engine and when the dialog closes.
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class cxCompiler;
+class cxaParseBranch;
+class ctkExceptionBase;
+class CLexorbisDoc;
+class CParseTreeWnd;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+class CDlgEvaluate : public QDialog {
+  Q_OBJECT
+
+ public:
+  // bShowParseTree is the option "Parse tree view activated during
+  // evaluation": off, the parse tree window stays empty. Does not take
+  // ownership of the document, which must outlive the dialog.
+  CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pParent = nullptr);
+  ~CDlgEvaluate() override;
+
+  // Lets go of the parse tree before the dialog closes.
+  void done(int nResult) override;
+
+  // Buttons 1002 "Evaluate" and 1003 "Rebalance".
+  void OnEvaluate();
+  void OnRebalance();
+
+  const cxaParseBranch* pTree() const { return m_pTree.get(); }
+  CParseTreeWnd* parseTreeWnd() const { return m_pWndParseTree; }
+
+ protected:
+  // Enter closes the dialog, or presses the push button that has the focus.
+  void keyPressEvent(QKeyEvent* pEvent) override;
+  // Ctrl+Enter in the sample inserts a line break; Enter alone closes.
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+ private:
+  void vCreateControls();
+  void vFillRules();
+  // The atom id of the selected rule, or 0 when none is selected.
+  std::int32_t nSelectedRule() const;
+  // The sample as the engine reads it: UTF-8, line breaks as CR LF.
+  std::string strSampleText() const;
+  // Hands the window the display tree of m_pTree (none with the option off).
+  void vShowTree();
+  // Empties the window before the parse tree its boxes refer to goes.
+  void vDropTree();
+  // After an engine failure: drops the input and the tree, then reports.
+  void vFailEvaluation(const std::string& strReport);
+  void vShowMessage(const std::string& strText);
+
+  cxCompiler* m_pCompiler;  // not owned; the document's engine
+  bool m_bShowParseTree;
+  std::unique_ptr<cxaParseBranch> m_pTree;
+  // Children of the dialog, owned by it.
+  QPlainTextEdit* m_pEditText = nullptr;     // 1001
+  QComboBox* m_pComboRule = nullptr;         // 1004
+  QLabel* m_pLabelTokenizeMsec = nullptr;    // 1014
+  QLabel* m_pLabelAnalyzeMsec = nullptr;     // 1015
+  CParseTreeWnd* m_pWndParseTree = nullptr;  // 1000, over frame 1006
+};
+
+// The stage timing, widget-free. A stage's microseconds: its clock ticks less
+// the cost of one clock reading, scaled by the clock's ticks per second, in
+// 64-bit integers and truncated toward zero. Exact for any stage a 64-bit
+// tick count can hold.
+std::int64_t nStageMicroseconds(std::int64_t nStageTicks, std::int64_t nReadingTicks,
+                                std::int64_t nTicksPerSecond);
+// A time label's text: the milliseconds in a field of 13 with four decimals,
+// then a line feed.
+std::string strStageMsec(std::int64_t nMicroseconds);
+// The report of an engine failure: "Error 'NAME' during evaluation." and,
+// when the exception carries a text, that text on a second line.
+std::string strEvaluationError(const ctkExceptionBase& error);

@@ -1,0 +1,305 @@
+#include "ui/CParseTreeWnd.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "compiler/cxCompiler.h"
+#include "ui/CCommands.h"
+#include "ui/CDlgProperties.h"
+#include "ui/CTextCodec.h"
+#include "ui/model/CDisplayTree.h"
+
+namespace {
+
+QColor qcolor(CRgb cr) { return QColor(cr.nRed, cr.nGreen, cr.nBlue); }
+
+// "Verdana" 9 points, or the machine's sans-serif font at that size.
+QFont fontTree() {
+  QFont font(QStringLiteral("Verdana"), 9);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+// The expand/collapse marker: a square with a grey border, white inside, and
+// a black minus sign (expanded) or plus sign (collapsed). Set pixel by pixel
+// so that it looks the same on every style and scale.
+QPixmap pixMarker(bool bExpanded) {
+  constexpr int kLast = kTreeMarkerSize - 1;
+  constexpr int kMiddle = kTreeMarkerSize / 2;
+  QImage image(kTreeMarkerSize, kTreeMarkerSize, QImage::Format_ARGB32);
+  for (int y = 0; y <= kLast; ++y) {
+    for (int x = 0; x <= kLast; ++x) {
+      const bool bBorder = x == 0 || y == 0 || x == kLast || y == kLast;
+      image.setPixel(x, y, bBorder ? qRgb(128, 128, 128) : qRgb(255, 255, 255));
+    }
+  }
+  for (int n = 2; n <= kLast - 2; ++n) {
+    image.setPixel(n, kMiddle, qRgb(0, 0, 0));
+    if (!bExpanded) image.setPixel(kMiddle, n, qRgb(0, 0, 0));
+  }
+  return QPixmap::fromImage(image);
+}
+
+QRect qrect(const CBoxRect& rc) { return QRect(rc.nLeft, rc.nTop, rc.nWidth(), rc.nHeight()); }
+
+bool bCommandEnabled(const CContextMenuState& state, int nCommand) {
+  switch (nCommand) {
+    case ID_TV_EXPAND:
+      return state.bExpand;
+    case ID_TV_COLLAPSE:
+      return state.bCollapse;
+    case ID_TV_PROPERTIES:
+      return state.bProperties;
+    case ID_SHOW_TOKENS:
+      return state.bTokenStream;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CParseTreeWnd::CParseTreeWnd(cxCompiler* pCompiler, QWidget* pParent)
+    : QAbstractScrollArea(pParent),
+      m_pCompiler(pCompiler),
+      m_font(fontTree()),
+      m_pixExpanded(pixMarker(true)),
+      m_pixCollapsed(pixMarker(false)) {
+  // A plain child window: no frame, no tab stop; the scroll bars show only
+  // while their range is not empty.
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);
+  setFont(m_font);
+  viewport()->setMouseTracking(true);
+  QPalette palette = viewport()->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, Qt::white);
+  viewport()->setPalette(palette);
+  horizontalScrollBar()->setSingleStep(kTreeScrollLine);
+  verticalScrollBar()->setSingleStep(kTreeScrollLine);
+  horizontalScrollBar()->setRange(0, 0);
+  verticalScrollBar()->setRange(0, 0);
+  m_layout.vClear();
+
+  m_resizeTimer.setSingleShot(true);
+  m_resizeTimer.setInterval(kResizeLayoutMsec);
+  connect(&m_resizeTimer, &QTimer::timeout, this, &CParseTreeWnd::vLayout);
+}
+
+CParseTreeWnd::~CParseTreeWnd() = default;
+
+void CParseTreeWnd::SetTree(std::unique_ptr<CDisplayBranch> pRoot) {
+  // Nothing may point into the old tree once it is gone.
+  m_pHot = nullptr;
+  m_hotPlace.reset();
+  m_pContext = nullptr;
+  m_grid.clear();
+  m_visible.clear();
+  m_layout.vClear();
+  m_pRoot = std::move(pRoot);
+  vLayout();
+}
+
+void CParseTreeWnd::vLayout() {
+  const QSize client = viewport()->size();
+  m_layout.vLayout(m_pRoot.get(), client.width(), client.height());
+  vPlaceHot();
+  // Ranges shrinking below the positions move the positions back; the whole
+  // client is repainted below in any case.
+  horizontalScrollBar()->setRange(0, m_layout.horizontal().nScrollMax);
+  verticalScrollBar()->setRange(0, m_layout.vertical().nScrollMax);
+  vSetPageSteps();
+  viewport()->update();
+}
+
+CTreeOrigin CParseTreeWnd::origin() const {
+  return {m_layout.horizontal().nOffset, m_layout.vertical().nOffset,
+          horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void CParseTreeWnd::vSetPageSteps() {
+  horizontalScrollBar()->setPageStep(nScrollPage(viewport()->width()));
+  verticalScrollBar()->setPageStep(nScrollPage(viewport()->height()));
+}
+
+void CParseTreeWnd::paintEvent(QPaintEvent* pEvent) {
+  QPainter painter(viewport());
+  const QRect rcDamage = pEvent->rect();
+  painter.fillRect(rcDamage, Qt::white);
+  if (!m_pRoot) {
+    m_grid.clear();
+    return;
+  }
+  // The grid describes every box in the client area, not only the damaged
+  // part, so that hover and clicks anywhere find what the window shows.
+  const QSize client = viewport()->size();
+  const CTreeOrigin org = origin();
+  m_layout.vCollectVisible(org, client.width(), client.height(),
+                           m_hotPlace ? &*m_hotPlace : nullptr, m_visible);
+  vRecordPaint(m_visible, org, client.width(), client.height(), m_grid);
+
+  painter.setFont(m_font);
+  for (const CVisibleBox& box : m_visible) {
+    // The marker reaches 3 pixels left of the box and 3 below it.
+    const QRect rcCovered = qrect(box.rc).adjusted(-3, 0, 0, 3);
+    if (rcCovered.intersects(rcDamage)) vPaintBox(painter, box);
+  }
+}
+
+void CParseTreeWnd::vPaintBox(QPainter& painter, const CVisibleBox& box) const {
+  const CDisplayNode& node = *box.place.pNode;
+  const QRect rc = qrect(box.rc);
+  painter.fillRect(rc, qcolor(crTint(node.crFill, box.nTint)));
+  painter.setPen(qcolor(node.crFrame));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rc.adjusted(0, 0, -1, -1));  // a one-pixel border inside the box
+  painter.setPen(Qt::black);
+  // Clipped to the box, as a label wider than its box would be.
+  painter.drawText(rc, Qt::AlignCenter | Qt::TextSingleLine, qstrFromBytes(node.strLabel));
+  if (node.bLeaf) return;
+  const CBoxRect rcMark = rcMarker(box.rc);
+  const bool bExpanded = static_cast<const CDisplayBranch&>(node).bExpanded;
+  painter.drawPixmap(rcMark.nLeft, rcMark.nTop, bExpanded ? m_pixExpanded : m_pixCollapsed);
+}
+
+void CParseTreeWnd::vPlaceHot() {
+  const CPlacedBox* const pPlace = m_layout.pFind(m_pHot);
+  if (pPlace == nullptr) {
+    m_pHot = nullptr;
+    m_hotPlace.reset();
+    return;
+  }
+  m_hotPlace = *pPlace;
+}
+
+QRect CParseTreeWnd::rcHotStrip() const {
+  if (!m_hotPlace) return {};
+  const CBoxRect rc = rcBox(origin(), m_hotPlace->nColumn, m_hotPlace->nLevel, m_hotPlace->nSpan);
+  return QRect(QPoint(rc.nLeft, rc.nTop), QPoint(rc.nRight - 1, viewport()->height() - 1));
+}
+
+void CParseTreeWnd::vReplace() {
+  m_layout.vPlace(m_pRoot.get());
+  vPlaceHot();
+  viewport()->update();
+}
+
+void CParseTreeWnd::resizeEvent(QResizeEvent* pEvent) {
+  QAbstractScrollArea::resizeEvent(pEvent);
+  vSetPageSteps();
+  // Dragging a dialog edge sends a stream of these; lay out once it settles.
+  m_resizeTimer.start();
+}
+
+void CParseTreeWnd::scrollContentsBy(int dx, int dy) {
+  if (!m_pRoot) return;
+  viewport()->scroll(dx, dy);
+}
+
+void CParseTreeWnd::mouseMoveEvent(QMouseEvent* pEvent) {
+  const QPoint pt = pEvent->position().toPoint();
+  // With a button held the events follow the mouse out of the window; the
+  // hot box only changes over the window itself.
+  if (!m_pRoot || !viewport()->rect().contains(pt)) return;
+  CDisplayNode* const pHit = pHitTest(m_grid, origin(), pt.x(), pt.y());
+  if (pHit == m_pHot) return;
+  QRect rcDirty = rcHotStrip();
+  m_pHot = pHit;
+  vPlaceHot();
+  rcDirty |= rcHotStrip();
+  viewport()->update(rcDirty);
+}
+
+void CParseTreeWnd::mouseReleaseEvent(QMouseEvent* pEvent) {
+  const QPoint pt = pEvent->position().toPoint();
+  // A release outside the window ends a press that began inside; it is not
+  // a click on the tree.
+  if (!viewport()->rect().contains(pt)) return;
+  if (pEvent->button() == Qt::RightButton) {
+    vOpenContextMenu(pt);
+    return;
+  }
+  if (pEvent->button() != Qt::LeftButton || !m_pRoot) return;
+  // The cell alone decides the box: the marker sticks out of it.
+  CDisplayNode* const pBox = pGridBox(m_grid, cellAt(origin(), pt.x(), pt.y()));
+  if (pBox == nullptr || !bOnMarkerCorner(*pBox, origin(), pt.x(), pt.y())) return;
+  auto& branch = static_cast<CDisplayBranch&>(*pBox);
+  branch.bExpanded = !branch.bExpanded;
+  vLayout();
+}
+
+void CParseTreeWnd::vOpenContextMenu(const QPoint& ptClient) {
+  m_pContext = pHitTest(m_grid, origin(), ptClient.x(), ptClient.y());
+  const CContextMenuState state = contextMenuState(m_pContext);
+
+  // Menu 138's "ltr-Context", each item enabled as the box allows.
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("ltr-Context"));
+  if (const CMenuEntry* const pPopup = pContextMenu("ltr-Context")) {
+    for (const CMenuEntry& entry : pPopup->children) {
+      if (entry.nKind != CMenuEntry::Item) {
+        menu.addSeparator();
+        continue;
+      }
+      QAction* const pAction = menu.addAction(qstrFromBytes(entry.strText));
+      pAction->setData(entry.nCommand);
+      pAction->setEnabled(bCommandEnabled(state, entry.nCommand));
+    }
+  }
+  const QAction* const pChosen = menu.exec(viewport()->mapToGlobal(ptClient));
+  if (pChosen != nullptr) vRunCommand(pChosen->data().toInt());
+  m_pContext = nullptr;
+}
+
+void CParseTreeWnd::vRunCommand(int nCommand) {
+  switch (nCommand) {
+    case ID_TV_EXPAND:
+      OnExpand();
+      break;
+    case ID_TV_COLLAPSE:
+      OnCollapse();
+      break;
+    case ID_TV_PROPERTIES:
+      OnShowProperties();
+      break;
+    case ID_SHOW_TOKENS:
+      OnShowTokenStream();
+      break;
+    default:
+      break;
+  }
+}
+
+void CParseTreeWnd::OnExpand() {
+  if (m_pContext == nullptr || m_pContext->bLeaf) return;
+  auto& branch = static_cast<CDisplayBranch&>(*m_pContext);
+  if (branch.bExpanded) return;
+  branch.bExpanded = true;
+  // Shown at once, but the content size and scroll ranges wait for the next layout.
+  vReplace();
+}
+
+void CParseTreeWnd::OnCollapse() {
+  if (m_pContext == nullptr || m_pContext->bLeaf) return;
+  auto& branch = static_cast<CDisplayBranch&>(*m_pContext);
+  if (!branch.bExpanded) return;
+  branch.bExpanded = false;
+  vReplace();
+}
+
+void CParseTreeWnd::OnShowProperties() {
+  // Boxes of a display tree built without a parse tree have nothing to show.
+  if (m_pContext == nullptr || m_pContext->pParseNode == nullptr || m_pCompiler == nullptr) return;
+  CDlgProperties dlg(*m_pCompiler, m_pContext->pParseNode, this);
+  dlg.exec();
+}
+
+void CParseTreeWnd::OnShowTokenStream() {
+  if (m_pCompiler == nullptr) return;
+  CDlgProperties dlg(m_pCompiler->tokenList(), this);
+  dlg.exec();
+}
