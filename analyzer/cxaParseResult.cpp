@@ -52,18 +52,18 @@ void cxaParseResult::vRollback() {
 
 void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
   vFlushMarks();
-  m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, pDef, nullptr, 0});
+  m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, 0, pDef, nullptr});
 }
 
 void cxaParseResult::vEndRule() {
   vFlushMarks();
-  m_events.push_back({PEV_RULE_END, 0, -1, nullptr, nullptr, 0});
+  m_events.push_back({PEV_RULE_END, 0, -1, 0, nullptr, nullptr});
 }
 
 void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
                             std::int32_t nExtra) {
   vFlushMarks();
-  m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nullptr, pToken, nExtra});
+  m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nExtra, nullptr, pToken});
 }
 
 void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,

@@ -30,9 +30,10 @@ struct cxaParseEvent {
   std::int32_t nKind = PEV_REMOVED;
   std::int32_t nAtmType = 0;   // begin: rule atom; token: the atom matched; end: 0
   std::int32_t nIDValue = -1;  // begin: custom id; token: -1 or a unit rule's / literal's id
+  std::int32_t nExtra = 0;     // token: the literal matcher's extra value
+  // The pointers last, so that the event packs into 32 bytes.
   const cxaRuleDef* pDef = nullptr;
   cxToken* pToken = nullptr;
-  std::int32_t nExtra = 0;     // token: the literal matcher's extra value
 };
 
 class cxaParseResult {
@@ -43,6 +44,9 @@ class cxaParseResult {
   cxaParseResult& operator=(const cxaParseResult&) = delete;
 
   std::int32_t nSize() const { return static_cast<std::int32_t>(m_events.size()); }
+  // Room for this many events, so that a long parse does not copy its events
+  // again and again as the array grows.
+  void vReserve(std::size_t nEvents) { m_events.reserve(nEvents); }
 
   // Marks are lazy: a mark costs one counter step until an event is recorded
   // behind it, so the parser's many trial marks that record nothing are free.
