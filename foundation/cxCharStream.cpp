@@ -52,6 +52,8 @@ std::int32_t cxLineMappedCharSource::nPositionOfLine(std::int32_t nLine) const {
 
 void cxLineMappedCharSource::vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) {
   if (!m_bUseMaps) {
+    // Line 0 starts at 0 whether or not the map was started.
+    if (m_lineStarts.empty() && nLine > 0 && nPosition > 0) m_lineStarts.push_back(0);
     const std::size_t nCount = m_lineStarts.size();
     if (nLine >= 0 && static_cast<std::size_t>(nLine) == nCount &&
         (nCount == 0 || nPosition > m_lineStarts.back())) {
