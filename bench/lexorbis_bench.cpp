@@ -17,6 +17,7 @@
 #include "foundation/cxCharStream.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
+#include "ui/model/CParseTreeLayout.h"
 
 namespace {
 
@@ -198,8 +199,48 @@ void BM_TokenizeBlankRun(benchmark::State& state) {
   vTokenizeText(state, "1" + std::string(static_cast<std::size_t>(state.range(0)), ' ') + "2");
 }
 
+// The parse tree window on a wide tree: 1,000 branches of 100 leaves each.
+std::unique_ptr<CDisplayBranch> pWideDisplayTree() {
+  auto pRoot = std::make_unique<CDisplayBranch>("root", nullptr);
+  for (int b = 0; b < 1000; ++b) {
+    auto pBranch = std::make_unique<CDisplayBranch>("rule", nullptr);
+    for (int l = 0; l < 100; ++l) {
+      pBranch->pAppend(std::make_unique<CDisplayNode>(std::to_string(l), nullptr));
+    }
+    pRoot->pAppend(std::move(pBranch));
+  }
+  return pRoot;
+}
+
+void BM_TreeWindowLayout(benchmark::State& state) {
+  auto pRoot = pWideDisplayTree();
+  CParseTreeLayout layout;
+  for (auto _ : state) {
+    layout.vLayout(pRoot.get(), 1200, 800);
+    benchmark::DoNotOptimize(layout.boxes().data());
+  }
+  state.counters["leaves"] = 100000;
+}
+
+// One paint's worth of work: the boxes inside an 1200 x 800 client area.
+void BM_TreeWindowVisible(benchmark::State& state) {
+  auto pRoot = pWideDisplayTree();
+  CParseTreeLayout layout;
+  layout.vLayout(pRoot.get(), 1200, 800);
+  std::vector<CVisibleBox> visible;
+  CTreeOrigin origin;
+  origin.nScrollX = layout.nFittedWidth() / 2;
+  for (auto _ : state) {
+    visible.clear();
+    layout.vCollectVisible(origin, 1200, 800, nullptr, visible);
+    benchmark::DoNotOptimize(visible.data());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Evaluate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
