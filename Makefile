@@ -20,12 +20,18 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
 
+# The workbench on the arithmetic example; without a display, lexo on it.
 run: build
-	@echo "Lexorbis: the workbench window comes in a later step; until then, lexo on the arithmetic example."
-	@echo "\$$ lexo check examples/arithmetic.lexo"
-	@$(BUILD_DIR)/lexo check examples/arithmetic.lexo && echo "(no definition errors)"
-	@echo "\$$ lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt   # $$(cat examples/arithmetic.txt)"
-	@$(BUILD_DIR)/lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt
+	@if [ -x $(BUILD_DIR)/lexorbis ] && [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "Opening the workbench on examples/arithmetic.lexo"; \
+	  $(BUILD_DIR)/lexorbis examples/arithmetic.lexo; \
+	else \
+	  echo "No display here (DISPLAY is not set), so here is lexo on the arithmetic example instead."; \
+	  echo "\$$ lexo check examples/arithmetic.lexo"; \
+	  $(BUILD_DIR)/lexo check examples/arithmetic.lexo && echo "(no definition errors)"; \
+	  echo "\$$ lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt   # $$(cat examples/arithmetic.txt)"; \
+	  $(BUILD_DIR)/lexo parse examples/arithmetic.lexo --rule expr examples/arithmetic.txt; \
+	fi
 
 bench: build
 	$(BUILD_DIR)/lexorbis-bench $(BENCH_ARGS)
