@@ -42,8 +42,8 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
                           std::int32_t nIDValue, std::int32_t nExtra,
                           const cxCharSource* pSource) {
   const std::int32_t nPos = pSource ? pSource->nGetPosition() : 0;
-  std::int32_t nAtom = m_atoms.nAtomByRule(pRule);
   if (pRule != nullptr && pRule->nId == 0) return;  // id 0: counted, never stored
+  std::int32_t nAtom = nAtomOf(pRule);
   if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);
 
   cxToken& tok = m_tokens.emplace_back();
@@ -58,7 +58,18 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
   m_end.pPrev = &tok;
 }
 
+std::int32_t cxTokenList::nAtomOf(const cxTokenRule* pRule) {
+  if (pRule == nullptr) return m_atoms.nAtomByRule(nullptr);
+  AtomSlot& slot = m_atomCache[(reinterpret_cast<std::uintptr_t>(pRule) >> 4) & 63u];
+  if (slot.pRule != pRule) {
+    slot.pRule = pRule;
+    slot.nAtom = m_atoms.nAtomByRule(pRule);
+  }
+  return slot.nAtom;
+}
+
 void cxTokenList::vClear() {
+  for (AtomSlot& slot : m_atomCache) slot = AtomSlot{};
   m_tokens.clear();
   // Keep one text block for reuse; drop the rest.
   if (m_blocks.size() > 1) m_blocks.resize(1);

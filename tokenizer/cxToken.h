@@ -59,7 +59,17 @@ class cxTokenList {
  private:
   const char* pszStore(std::string_view text);
 
+  std::int32_t nAtomOf(const cxTokenRule* pRule);
+
   const cxAtomTable& m_atoms;
+  // Atom ids of the rules seen so far, by a few bits of the rule's address:
+  // a token stream cycles through few rules, and the table's lookup is the
+  // costliest step of appending a token.
+  struct AtomSlot {
+    const cxTokenRule* pRule = nullptr;
+    std::int32_t nAtom = 0;
+  };
+  AtomSlot m_atomCache[64];
   cxToken m_end;
   std::deque<cxToken> m_tokens;
   // Text storage: large blocks, each text zero-terminated inside one block.
