@@ -1,0 +1,241 @@
+// The grammar tree view: its items from the engine, rebuilt on every update,
+// and its context menu with the states and the target of its commands.
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <map>
+#include <string>
+
+#include "document/CLexorbisDoc.h"
+#include "document/CMemoryEditor.h"
+#include "ui/CDlgProperties.h"
+#include "ui/CLeftView.h"
+#include "ui/CModal.h"
+#include "ui/CUiPrompter.h"
+
+namespace {
+
+class CSilentPrompter final : public CUiPrompter {
+ public:
+  void vShowErrorReport(const std::string&) override {}
+  bool bAskSaveAnyway(const std::string&) override { return false; }
+  void vShowFileError(const std::string&) override {}
+  void vShowMessage(const std::string&) override {}
+  ESaveAnswer eAskSaveChanges(const std::string&) override { return ESaveAnswer::Cancel; }
+  std::string strAskOpenPath() override { return {}; }
+  std::string strAskSavePath(const std::string&) override { return {}; }
+};
+
+const char* const kGrammar =
+    "[tokens]\n20:while\n"
+    "[seperators]\n0: \n10:+\n"
+    "[rules]\n30:numbers\n"
+    "[grammar]\n"
+    "1:{sum}=10:{number!}{+$}{sum}\n"
+    "2:{sum}=20:{number!}\n";
+
+struct Bench {
+  explicit Bench(const std::string& strText) {
+    CMemoryEditor source(strText);
+    std::string strReport;
+    doc.ReparseFromEditor(source, strReport);
+  }
+  QTreeWidgetItem* pItem(const QString& strPath) {
+    // "[grammar]/sum": texts from the top, separated by slashes.
+    QTreeWidgetItem* pFound = nullptr;
+    for (const QString& strText : strPath.split('/')) {
+      const int nCount = pFound ? pFound->childCount() : tree.topLevelItemCount();
+      QTreeWidgetItem* pNext = nullptr;
+      for (int i = 0; i < nCount && !pNext; ++i) {
+        QTreeWidgetItem* const p = pFound ? pFound->child(i) : tree.topLevelItem(i);
+        if (p->text(0) == strText) pNext = p;
+      }
+      if (!pNext) return nullptr;
+      pFound = pNext;
+    }
+    return pFound;
+  }
+
+  CSilentPrompter prompter;
+  CLexorbisDoc doc{prompter};
+  CLeftView tree{doc};
+};
+
+// The tree as text: two blanks per level, the text, a tab, the item data.
+QString strDump(const QTreeWidget& tree) {
+  QString strOut;
+  std::vector<std::pair<const QTreeWidgetItem*, int>> stack;
+  for (int i = tree.topLevelItemCount() - 1; i >= 0; --i) stack.push_back({tree.topLevelItem(i), 0});
+  while (!stack.empty()) {
+    const auto [pItem, nDepth] = stack.back();
+    stack.pop_back();
+    strOut += QString(2 * nDepth, ' ') + pItem->text(0) + '\t' +
+              QString::number(pItem->data(0, CLeftView::kItemDataRole).toInt()) + '\n';
+    for (int i = pItem->childCount() - 1; i >= 0; --i) stack.push_back({pItem->child(i), nDepth + 1});
+  }
+  return strOut;
+}
+
+// Answers the context menu: records which items were enabled, and chooses
+// the one named (none: the menu is dismissed).
+struct MenuAnswer {
+  explicit MenuAnswer(const QString& strChoice) {
+    vSetMenuRunner([this, strChoice](QMenu& menu, const QPoint&) -> QAction* {
+      QAction* pChosen = nullptr;
+      for (QAction* const pAction : menu.actions()) {
+        if (pAction->isSeparator()) {
+          texts.push_back(QStringLiteral("-"));
+          continue;
+        }
+        texts.push_back(pAction->text());
+        enabled[pAction->text()] = pAction->isEnabled();
+        if (pAction->text() == strChoice) pChosen = pAction;
+      }
+      return pChosen;
+    });
+  }
+  ~MenuAnswer() { vSetMenuRunner({}); }
+  QStringList texts;
+  std::map<QString, bool> enabled;
+};
+
+// Records the properties dialogs instead of showing them.
+struct DialogAnswer {
+  DialogAnswer() {
+    vSetDialogRunner([this](QDialog& dlg) {
+      if (auto* const pProps = qobject_cast<CDlgProperties*>(&dlg)) texts.push_back(pProps->strText());
+      return int(QDialog::Accepted);
+    });
+  }
+  ~DialogAnswer() { vSetDialogRunner({}); }
+  std::vector<std::string> texts;
+};
+
+}  // namespace
+
+class CLeftViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void AnEmptyGrammarShowsTheFourSections();
+  void ItemsFollowTheEngineAndAreRebuiltOnEveryUpdate();
+  void ContextMenuStatesFollowTheTarget();
+  void TheRightClickedItemIsTheTargetBeforeTheSelection();
+  void WithoutATargetTheCommandsDoNothing();
+  void ShowPropertiesTakesTheItemDataAsAtomId();
+  void ChangingTheSelectionAsksForTheEditor();
+};
+
+void CLeftViewTest::AnEmptyGrammarShowsTheFourSections() {
+  Bench bench("[tokens]\n[seperators]\n[rules]\n[grammar]\n");
+  QCOMPARE(strDump(bench.tree), QStringLiteral("[tokens]\t0\n[seperators]\t0\n[rules]\t0\n[grammar]\t0\n"));
+  bench.doc.OnNewDocument();
+  QCOMPARE(strDump(bench.tree), QStringLiteral("[tokens]\t0\n[seperators]\t0\n[rules]\t0\n[grammar]\t0\n"));
+}
+
+void CLeftViewTest::ItemsFollowTheEngineAndAreRebuiltOnEveryUpdate() {
+  Bench bench(kGrammar);
+  const QString strDumped = strDump(bench.tree);
+  // The separator under [seperators], the literal under [tokens], the rule
+  // kind under [rules], the rule with its two definitions in file order.
+  QVERIFY(strDumped.startsWith(QStringLiteral("[tokens]\t0\n  while$\t")));
+  QVERIFY(strDumped.contains(QStringLiteral("[seperators]\t0\n  +$\t")));
+  QVERIFY(strDumped.contains(QStringLiteral("[rules]\t0\n  number!\t")));
+  QVERIFY(strDumped.contains(
+      QStringLiteral("  sum\t%1\n    {number!}{+$}{sum}\t1\n    {number!}\t2\n")
+          .arg(bench.pItem("[grammar]/sum")->data(0, CLeftView::kItemDataRole).toInt())));
+
+  bench.pItem("[grammar]")->setExpanded(true);
+  // Any hint rebuilds the tree, collapsed.
+  bench.doc.UpdateAllViews(HINT_RENUMBER_WEAK);
+  QVERIFY(!bench.pItem("[grammar]")->isExpanded());
+  bench.doc.OnNewDocument();
+  QCOMPARE(bench.tree.topLevelItemCount(), 4);
+  QCOMPARE(bench.pItem("[grammar]")->childCount(), 0);
+}
+
+void CLeftViewTest::ContextMenuStatesFollowTheTarget() {
+  Bench bench(kGrammar);
+  {
+    MenuAnswer menu(QString{});
+    bench.tree.vRunContextMenu(bench.pItem("[seperators]/+$"), {});
+    QCOMPARE(menu.texts, QStringList({"Expand", "Collapse", "-", "Show Properties ..."}));
+    QCOMPARE(menu.enabled["Expand"], false);
+    QCOMPARE(menu.enabled["Collapse"], false);
+    QCOMPARE(menu.enabled["Show Properties ..."], true);
+  }
+  QTreeWidgetItem* const pGrammar = bench.pItem("[grammar]");
+  {
+    MenuAnswer menu(QStringLiteral("Expand"));
+    bench.tree.vRunContextMenu(pGrammar, {});
+    QCOMPARE(menu.enabled["Expand"], true);
+    QCOMPARE(menu.enabled["Collapse"], false);
+  }
+  QVERIFY(pGrammar->isExpanded());
+  {
+    MenuAnswer menu(QStringLiteral("Collapse"));
+    bench.tree.vRunContextMenu(pGrammar, {});
+    QCOMPARE(menu.enabled["Expand"], false);
+    QCOMPARE(menu.enabled["Collapse"], true);
+  }
+  QVERIFY(!pGrammar->isExpanded());
+}
+
+void CLeftViewTest::TheRightClickedItemIsTheTargetBeforeTheSelection() {
+  Bench bench(kGrammar);
+  bench.tree.resize(300, 400);
+  bench.tree.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bench.tree));
+  bench.pItem("[rules]")->setSelected(true);
+  QTreeWidgetItem* const pGrammar = bench.pItem("[grammar]");
+
+  MenuAnswer menu(QStringLiteral("Expand"));
+  const QPoint pt = bench.tree.visualItemRect(pGrammar).center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, pt, bench.tree.viewport()->mapToGlobal(pt));
+  QApplication::sendEvent(bench.tree.viewport(), &click);
+  QVERIFY(pGrammar->isExpanded());
+  QVERIFY(!bench.pItem("[rules]")->isExpanded());
+  QVERIFY(bench.pItem("[rules]")->isSelected());
+
+  // From the keyboard, the selection is the target.
+  MenuAnswer fromKeys(QStringLiteral("Expand"));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                        bench.tree.viewport()->mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(bench.tree.viewport(), &key);
+  QVERIFY(bench.pItem("[rules]")->isExpanded());
+}
+
+void CLeftViewTest::WithoutATargetTheCommandsDoNothing() {
+  Bench bench(kGrammar);
+  DialogAnswer dialogs;
+  MenuAnswer menu(QStringLiteral("Show Properties ..."));
+  bench.tree.vRunContextMenu(nullptr, {});
+  QCOMPARE(menu.enabled["Expand"], false);
+  QCOMPARE(menu.enabled["Collapse"], false);
+  QVERIFY(dialogs.texts.empty());
+}
+
+void CLeftViewTest::ShowPropertiesTakesTheItemDataAsAtomId() {
+  Bench bench(kGrammar);
+  DialogAnswer dialogs;
+  MenuAnswer menu(QStringLiteral("Show Properties ..."));
+  bench.tree.vRunContextMenu(bench.pItem("[tokens]"), {});
+  bench.tree.vRunContextMenu(bench.pItem("[grammar]/sum"), {});
+  QCOMPARE(dialogs.texts.size(), std::size_t(2));
+  QCOMPARE(dialogs.texts[0], std::string("<NULL>"));
+  QVERIFY(dialogs.texts[1].find("MType:\t\tATM_MTYPE_RULE\r\n") != std::string::npos);
+}
+
+void CLeftViewTest::ChangingTheSelectionAsksForTheEditor() {
+  Bench bench(kGrammar);
+  int nCalls = 0;
+  bench.tree.vSetEnsureEditor([&nCalls] { ++nCalls; });
+  bench.tree.setCurrentItem(bench.pItem("[rules]"));
+  QVERIFY(nCalls >= 1);
+}
+
+QTEST_MAIN(CLeftViewTest)
+#include "CLeftView_test.moc"

@@ -1,0 +1,161 @@
+#include "ui/CDlgEditor.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "document/CIdRenumber.h"
+#include "document/CLexorbisDoc.h"
+#include "document/CRedrawSuspension.h"
+#include "ui/CDialogUnits.h"
+#include "ui/CGrammarEdit.h"
+#include "ui/CLineFormat.h"
+
+namespace {
+
+QTextCharFormat qFormatOf(ECharFormat nFormat) {
+  const CFormatAttributes& attrs = formatAttributes(nFormat);
+  QTextCharFormat format;
+  if (attrs.bSetsColour) {
+    format.setForeground(QColor(static_cast<int>((attrs.nColour >> 16) & 0xFF),
+                                static_cast<int>((attrs.nColour >> 8) & 0xFF),
+                                static_cast<int>(attrs.nColour & 0xFF)));
+  }
+  if (attrs.bSetsFace) format.setFontFamilies(editorFamilies());
+  if (attrs.bSetsItalic) format.setFontItalic(attrs.bItalic);
+  if (attrs.bSetsUnderline) format.setFontUnderline(attrs.bUnderline);
+  return format;
+}
+
+}  // namespace
+
+CDlgEditor::CDlgEditor(CLexorbisDoc& doc, QWidget* pParent)
+    : QWidget(pParent), m_pDoc(&doc), m_pEdit(new CGrammarEdit(this)) {
+  // The pane's font is the dialog font; the text shows in its size, in the
+  // editor's face.
+  setFont(fontDialog());
+  m_pEdit->setFont(fontEditor(font()));
+  // Tab stops every half inch, as a rich text control sets them.
+  m_pEdit->setTabStopDistance(m_pEdit->logicalDpiX() / 2.0);
+  m_pEdit->setGeometry(rect());
+  setFocusProxy(m_pEdit);
+
+  m_timerFormatLines.setObjectName(QStringLiteral("TIMER_FORMATLINES"));
+  m_timerFormatLines.setSingleShot(true);
+  m_timerFormatLines.setInterval(kFormatLinesDelayMs);
+  connect(&m_timerFormatLines, &QTimer::timeout, this, &CDlgEditor::vOnTimer);
+  connect(m_pEdit, &CGrammarEdit::keystrokeChanged, this, &CDlgEditor::vOnKeystroke);
+  connect(m_pEdit, &CGrammarEdit::userChanged, this, &CDlgEditor::vOnUserChange);
+
+  FillFromDocument();
+}
+
+void CDlgEditor::resizeEvent(QResizeEvent* pEvent) {
+  QWidget::resizeEvent(pEvent);
+  m_pEdit->setGeometry(rect());
+}
+
+void CDlgEditor::FillFromDocument() {
+  const CRedrawSuspension suspension(*m_pEdit);
+  const std::vector<CDocLine>& lines = m_pDoc->lines();
+  std::vector<std::string_view> vecTexts;
+  vecTexts.reserve(lines.size());
+  for (const CDocLine& line : lines) vecTexts.emplace_back(line.strLine);
+  m_pEdit->vSetCodec(CTextCodec::codecFor(vecTexts));
+
+  // Every line, the last one included, is followed by a line end, so the
+  // text always ends with an empty line.
+  QString qstrText;
+  for (const std::string_view text : vecTexts) {
+    qstrText += m_pEdit->codec().qstrDecode(text);
+    qstrText += QLatin1Char('\n');
+  }
+  m_pEdit->vProgramChange([&] {
+    m_pEdit->setPlainText(qstrText);
+    m_pEdit->vFormatRange(0, m_pEdit->nTextLength(), qFormatOf(ECharFormat::Base));
+    QTextBlock block = m_pEdit->document()->begin();
+    for (std::size_t i = 0; i < lines.size() && block.isValid(); ++i, block = block.next()) {
+      vFormatBlock(block);
+    }
+    // The caret at the start and the first line at the top.
+    m_pEdit->vSetSelection({0, 0});
+    m_pEdit->verticalScrollBar()->setValue(0);
+    m_pEdit->horizontalScrollBar()->setValue(0);
+  });
+}
+
+void CDlgEditor::FormatLine(std::int32_t nLine) {
+  if (nLine < 0) return;
+  const QTextBlock block = m_pEdit->document()->findBlockByNumber(nLine);
+  if (block.isValid()) vFormatBlock(block);
+}
+
+void CDlgEditor::vFormatBlock(const QTextBlock& block) {
+  // The line's range runs to the start of the next line (its line end
+  // included), or to the end of the text for the last line.
+  const std::int32_t nBegin = block.position();
+  const QTextBlock next = block.next();
+  const std::int32_t nEnd = next.isValid() ? next.position() : m_pEdit->nTextLength();
+  for (const CFormatRun& run : vecLineRuns(m_pEdit->strLine(block.blockNumber()))) {
+    const std::int32_t nFrom = nBegin + run.nFrom;
+    const std::int32_t nTo =
+        run.nTo == CFormatRun::kToLineEnd ? nEnd : std::min(nEnd, nBegin + run.nTo);
+    m_pEdit->vFormatRange(nFrom, nTo, qFormatOf(run.nFormat));
+  }
+}
+
+std::int32_t CDlgEditor::OnFormatLines(std::int32_t nFirst, std::int32_t nLast) {
+  if (nFirst == 0 && nLast == 0) {
+    if (m_nPendingFirst == -1) return 0;
+    nFirst = std::max(m_nPendingFirst, 0);
+    nLast = std::max(m_nPendingLast, 0);
+    m_nPendingFirst = -1;
+    m_nPendingLast = -1;
+  }
+  {
+    const CRedrawSuspension suspension(*m_pEdit);
+    // Formatting goes through cursors of its own, so the selection and the
+    // scroll position are not touched.
+    m_pEdit->vFormatGroup([&] {
+      QTextBlock block = m_pEdit->document()->findBlockByNumber(std::max(nFirst, 0));
+      for (std::int32_t i = std::max(nFirst, 0); i <= nLast && block.isValid(); ++i) {
+        vFormatBlock(block);
+        block = block.next();
+      }
+    });
+  }
+  emit linesFormatted(nFirst, nLast);
+  return 0;
+}
+
+void CDlgEditor::RenumberIds(bool bStrict) {
+  vRenumberIds(*m_pEdit, bStrict, [this](std::int32_t nLine) { FormatLine(nLine); });
+}
+
+// A keystroke that changed the text: the lines it touched wait for colouring,
+// with the line above on backspace and one line more below on the first
+// keystroke after a colouring pass; each keystroke restarts the timer.
+void CDlgEditor::vOnKeystroke(int nFirstLine, int nLastLine, bool bBackspace) {
+  // Backspace on the first line has no line above; -1 would read as
+  // "nothing pending" and the line would never be coloured.
+  const std::int32_t a = bBackspace ? std::max(nFirstLine - 1, 0) : nFirstLine;
+  const std::int32_t b = nLastLine;
+  m_nPendingFirst = m_nPendingFirst == -1 ? a : std::min(m_nPendingFirst, a);
+  m_nPendingLast = m_nPendingLast == -1 ? b + 1 : std::max(m_nPendingLast, b);
+  m_timerFormatLines.start();
+}
+
+void CDlgEditor::vOnUserChange() {
+  m_pDoc->SetModifiedFlag(true);
+  emit modified();
+}
+
+void CDlgEditor::vOnTimer() {
+  m_timerFormatLines.stop();
+  OnFormatLines(0, 0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The editor's colouring rules, without widgets: every line is coloured as a
+// whole by its kind (comment, section header, id line, anything else is
+// suspect), and the character formats say which attributes each colouring
+// changes. The editor pane applies the runs to its text.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+enum class ELineKind { Comment, Header, IdLine, Suspect };
+
+// Keep in step with kCharFormats in CLineFormat.cpp.
+enum class ECharFormat {
+  Base,           // every character of a fill, before its line is coloured
+  Comment,
+  Header,
+  IdNumber,       // the id of an id line, up to the colon
+  IdNumberMinus,  // the same for an id line that begins with a minus sign
+  IdDefinition,   // from the colon to the line end
+  Suspect,
+  ErrorLine,      // a line that failed to compile, after a reparse
+};
+
+// A format names the attributes it changes; the others stay as they are.
+// The character size is never changed.
+struct CFormatAttributes {
+  bool bSetsColour;
+  bool bSetsFace;  // the face is "Courier New" (or the nearest monospace font)
+  bool bSetsItalic;
+  bool bSetsUnderline;
+  std::uint32_t nColour;  // 0xRRGGBB
+  bool bItalic;
+  bool bUnderline;
+};
+
+const CFormatAttributes& formatAttributes(ECharFormat nFormat);
+
+// One stretch of a line in one format. Offsets count characters from the
+// line's start; nTo == kToLineEnd runs to the end of the line's range, its
+// line end included.
+struct CFormatRun {
+  static constexpr std::int32_t kToLineEnd = -1;
+  std::int32_t nFrom;
+  std::int32_t nTo;
+  ECharFormat nFormat;
+  bool operator==(const CFormatRun&) const = default;
+};
+
+// The kind of a line as the editor returns it (line end included); only the
+// first 255 characters count.
+ELineKind eLineKind(std::string_view strLine);
+// The runs that colour the line.
+std::vector<CFormatRun> vecLineRuns(std::string_view strLine);
