@@ -194,7 +194,8 @@ void cxTokenizer::vNextToken(bool bFlush) {
   }
   vRemoveDead();
 
-  if (!bEmit && !bFinal && m_bShortcuts) bEmit = bSettleClosedAttempts();
+  // Only a step that saw a closed attempt can have one to settle.
+  if (!bEmit && !bFinal && m_bShortcuts && nClosed > 0) bEmit = bSettleClosedAttempts();
   if (bEmit) {
     vFinishToken();
     return;
