@@ -17,8 +17,8 @@ struct cxToken {
   std::int32_t nTOID = 0;      // source position when the token was appended
   std::int32_t nAtmType = 0;   // atom id; -1 for a token without a rule
   std::int32_t nIDValue = 0;   // user id of the producing rule; -1 without a rule
+  std::int32_t nExtra = 0;     // before the pointers, so that a token takes 40 bytes
   const char* pszText = nullptr;  // owned by the list; nullptr for none
-  std::int32_t nExtra = 0;
   cxToken* pPrev = nullptr;    // list links; the end marker closes the ring
   cxToken* pNext = nullptr;
 };
