@@ -82,10 +82,10 @@ void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
   m_events.insert(m_events.end(), vec.begin(), vec.end());
 }
 
-std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump) {
+std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {
   vSimplify();
   if (pDump != nullptr) vDump(pDump);
-  return pTreeFromEvents();
+  return pTreeFromEvents(bKeepEvents);
 }
 
 // Tidies what the parser's iterative handling of recursion leaves behind. The
@@ -95,41 +95,41 @@ void cxaParseResult::vSimplify() {
   const std::size_t nCount = m_events.size();
   std::size_t i = 0;
   while (i + 3 < nCount) {
-    cxaParseEvent* const e = &m_events[i];
+    const auto e = [this, i](std::size_t k) -> cxaParseEvent& { return m_events[i + k]; };
     // rule end; rule begin without definition
-    if (bIsKind(e[0], PEV_RULE_END) && bIsKind(e[1], PEV_RULE_BEGIN) && e[1].pDef == nullptr) {
-      vMakePlaceholder(e[0]);
-      vMakePlaceholder(e[1]);
+    if (bIsKind(e(0), PEV_RULE_END) && bIsKind(e(1), PEV_RULE_BEGIN) && e(1).pDef == nullptr) {
+      vMakePlaceholder(e(0));
+      vMakePlaceholder(e(1));
       i += 5;
       continue;
     }
     // rule begin; placeholder; rule end
-    if (bIsKind(e[0], PEV_RULE_BEGIN) && bIsPlaceholder(e[1]) && bIsKind(e[2], PEV_RULE_END)) {
-      vRemove(e[0]);
-      vRemove(e[1]);
-      vRemove(e[2]);
+    if (bIsKind(e(0), PEV_RULE_BEGIN) && bIsPlaceholder(e(1)) && bIsKind(e(2), PEV_RULE_END)) {
+      vRemove(e(0));
+      vRemove(e(1));
+      vRemove(e(2));
       i += 3;
       continue;
     }
     // placeholder; placeholder
-    if (bIsPlaceholder(e[0]) && bIsPlaceholder(e[1])) {
-      vRemove(e[0]);
-      vRemove(e[1]);
+    if (bIsPlaceholder(e(0)) && bIsPlaceholder(e(1))) {
+      vRemove(e(0));
+      vRemove(e(1));
       i += 3;
       continue;
     }
     // placeholder; rule end; token: the placeholder takes the token
-    if (bIsPlaceholder(e[0]) && bIsKind(e[1], PEV_RULE_END) && bIsKind(e[2], PEV_TOKEN)) {
-      e[0].pToken = e[2].pToken;
-      vRemove(e[2]);
+    if (bIsPlaceholder(e(0)) && bIsKind(e(1), PEV_RULE_END) && bIsKind(e(2), PEV_TOKEN)) {
+      e(0).pToken = e(2).pToken;
+      vRemove(e(2));
       i += 4;
       continue;
     }
     // any; rule begin; placeholder; rule end
-    if (bIsKind(e[1], PEV_RULE_BEGIN) && bIsPlaceholder(e[2]) && bIsKind(e[3], PEV_RULE_END)) {
-      vRemove(e[1]);
-      vRemove(e[2]);
-      vRemove(e[3]);
+    if (bIsKind(e(1), PEV_RULE_BEGIN) && bIsPlaceholder(e(2)) && bIsKind(e(3), PEV_RULE_END)) {
+      vRemove(e(1));
+      vRemove(e(2));
+      vRemove(e(3));
       i += 4;
       continue;
     }
@@ -167,9 +167,14 @@ void cxaParseResult::vDump(std::FILE* pOut) const {
   std::fputs("^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n", pOut);
 }
 
-std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents() {
+std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents) {
   auto pTree = std::make_unique<cxaParseTree>();
-  for (const cxaParseEvent& e : m_events) {
+  std::size_t nNext = 0;
+  for (;;) {
+    if (!bKeepEvents && nNext > 0) m_events.pop_front();
+    if (bKeepEvents ? nNext == m_events.size() : m_events.empty()) break;
+    const cxaParseEvent& e = bKeepEvents ? m_events[nNext] : m_events.front();
+    ++nNext;
     switch (e.nKind) {
       case PEV_RULE_BEGIN: {
         const cxaRuleDef* const pDef = e.pDef;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,9 +45,8 @@ class cxaParseResult {
   cxaParseResult& operator=(const cxaParseResult&) = delete;
 
   std::int32_t nSize() const { return static_cast<std::int32_t>(m_events.size()); }
-  // Room for this many events, so that a long parse does not copy its events
-  // again and again as the array grows.
-  void vReserve(std::size_t nEvents) { m_events.reserve(nEvents); }
+  // Kept for callers that know the size; the chunked store needs no room.
+  void vReserve(std::size_t) {}
 
   // Marks are lazy: a mark costs one counter step until an event is recorded
   // behind it, so the parser's many trial marks that record nothing are free.
@@ -69,14 +69,17 @@ class cxaParseResult {
   // (ERR_COMPILER_UNSPECIFIED) for a range outside the events.
   void vCopyRange(std::int32_t nFirst, std::int32_t nEnd, std::vector<cxaParseEvent>& vecOut) const;
   void vAppendEvents(const std::vector<cxaParseEvent>& vec);
-  const std::vector<cxaParseEvent>& events() const { return m_events; }
+  const std::deque<cxaParseEvent>& events() const { return m_events; }
 
   // Simplifies the events in place, writes the dump to pDump (nullptr writes
   // none) and builds the tree. Tokens whose event carries a nonzero extra
   // value get the event's atom, id value and extra value written into them.
   // Throws cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) for a rule end
   // without a rule begin. The caller takes the root out of the holder.
-  std::unique_ptr<cxaParseTree> pBuildTree(std::FILE* pDump = stdout);
+  // bKeepEvents false lets go of each event as soon as the tree holds it, so
+  // that a long parse never holds its events and its whole tree at once; the
+  // events are gone afterwards.
+  std::unique_ptr<cxaParseTree> pBuildTree(std::FILE* pDump = stdout, bool bKeepEvents = true);
 
  private:
   // Writes every pending mark before an append, all at the present count.
@@ -88,11 +91,14 @@ class cxaParseResult {
   }
   void vSimplify();
   void vDump(std::FILE* pOut) const;
-  std::unique_ptr<cxaParseTree> pTreeFromEvents();
+  std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents);
 
   std::int32_t m_nPending = 0;
   // A vector rather than a deque: it keeps its capacity across the push/pop
   // churn of backtracking, so steady-state marking allocates nothing.
   std::vector<std::int32_t> m_marks;
-  std::vector<cxaParseEvent> m_events;
+  // Chunked, so that appending never copies what is there and building the
+  // tree can let go of the events it has used: the tree and all events are
+  // never held at the same time.
+  std::deque<cxaParseEvent> m_events;
 };

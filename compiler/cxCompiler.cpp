@@ -96,16 +96,13 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
   if (m_pTokens->bIsEnd(m_pParseStart)) m_pParseStart = m_pTokens->pFirst();
   m_pAnalyzer->vClearMemo();
   cxaParseResult result;
-  // A few events per token is what a parse records; reserving them up front
-  // saves copying the array as it grows.
-  result.vReserve(m_pTokens->nCount() * 3 + 16);
   cxToken* pStop = nullptr;
   if (!m_pAnalyzer->bParse(nRuleId, *m_pTokens, pProgress, m_pParseStart, &pStop, &result)) {
     if (ppStop != nullptr) *ppStop = pStop;
     return nullptr;
   }
   if (ppStop != nullptr) *ppStop = pStop;
-  std::unique_ptr<cxaParseTree> pTree = result.pBuildTree(m_pDump);
+  std::unique_ptr<cxaParseTree> pTree = result.pBuildTree(m_pDump, false);
   return std::move(pTree->pRoot);
 }
 

@@ -63,7 +63,8 @@ class EventScript {
     }
   }
 
-  static std::string strEvents(const std::vector<cxaParseEvent>& vec) {
+  template <typename Events>
+  static std::string strEvents(const Events& vec) {
     std::string out;
     for (const cxaParseEvent& e : vec) {
       if (!out.empty()) out += " ";
