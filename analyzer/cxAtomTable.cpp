@@ -9,8 +9,10 @@
 #include "tokenizer/cxTokenizerMap.h"
 
 cxAtomTable::cxAtomTable() {
-  m_names.emplace("#literal#", ATM_LITERAL);
-  m_names.emplace("#nil#", ATM_NIL);
+  for (const auto& [pszName, nId] : {std::pair{"#literal#", ATM_LITERAL}, std::pair{"#nil#", ATM_NIL}}) {
+    const auto it = m_names.emplace(pszName, nId).first;
+    m_nameOfId.emplace(nId, &it->first);
+  }
   m_rules.emplace(nullptr, ATM_LITERAL);
   pAddAtomInfo(ATM_LITERAL, ATM_MTYPE_COMP_TOKEN, ATM_SUBT_RULE_FINITE);
   pAddAtomInfo(ATM_NIL, ATM_MTYPE_COMP_TOKEN, ATM_SUBT_RULE_FINITE);
@@ -103,7 +105,8 @@ std::int32_t cxAtomTable::nAtomByName(const std::string& strName, bool bCreate) 
   if (it != m_names.end()) return it->second;
   if (!bCreate) return 0;
   const std::int32_t nId = m_nNextId++;
-  m_names.emplace(strName, nId);
+  const auto itNew = m_names.emplace(strName, nId).first;
+  m_nameOfId.emplace(nId, &itNew->first);
   return nId;
 }
 
@@ -141,10 +144,8 @@ cxAtomInfo* cxAtomTable::pAddAtomInfo(std::int32_t nAtom, std::int32_t nMType,
 }
 
 std::string cxAtomTable::strAtomName(std::int32_t nAtom) const {
-  for (const auto& [name, id] : m_names) {
-    if (id == nAtom) return name;
-  }
-  return std::string();
+  const auto it = m_nameOfId.find(nAtom);
+  return it == m_nameOfId.end() ? std::string() : *it->second;
 }
 
 void cxAtomTable::vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom) {

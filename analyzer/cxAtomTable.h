@@ -89,6 +89,9 @@ class cxAtomTable : public cxAtomDumpable {
 
   std::int32_t m_nNextId = 1;
   std::map<std::string, std::int32_t> m_names;
+  // Each id has exactly one name, so this answers strAtomName as walking the
+  // name map would, without the walk (the views ask for every atom's name).
+  std::unordered_map<std::int32_t, const std::string*> m_nameOfId;
   std::unordered_map<const cxTokenRule*, std::int32_t> m_rules;  // asked once per token
   std::map<std::int32_t, std::unique_ptr<cxAtomInfo>> m_infos;
   std::map<std::int32_t, std::int32_t> m_custToAtom;
