@@ -22,6 +22,7 @@
 #include "document/CMemoryEditor.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "ui/model/CAtomNames.h"
 #include "ui/model/CCaseRunner.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
@@ -124,22 +125,9 @@ void vPrintTokens(const cxTokenList& list) {
   }
 }
 
-// The atom of main type rule with that name, or 0.
-std::int32_t nRuleAtom(const cxAtomTable& atoms, const std::string& strName) {
-  const std::int32_t nAtom = atoms.nAtomByName(strName);
-  const cxAtomInfo* const pInfo = nAtom != 0 ? atoms.pAtomInfo(nAtom) : nullptr;
-  return pInfo != nullptr && pInfo->nMType == ATM_MTYPE_RULE ? nAtom : 0;
-}
-
-// The rule names the evaluation dialog offers, sorted as its list sorts them.
 std::vector<std::string> vecRuleNames(const cxAtomTable& atoms) {
   std::vector<std::string> names;
-  for (std::int32_t nAtom = 1;; ++nAtom) {
-    const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
-    if (pInfo == nullptr) break;
-    if (pInfo->nMType == ATM_MTYPE_RULE) names.push_back(atoms.strAtomName(nAtom));
-  }
-  std::sort(names.begin(), names.end());
+  for (auto& [strName, nAtom] : vecGrammarRules(atoms)) names.push_back(std::move(strName));
   return names;
 }
 
@@ -355,7 +343,7 @@ int nRunParse(const CParseOptions& options) {
   const auto pGrammar = pOpen(options.strGrammar, true);
   if (!pGrammar) return LEXO_USAGE;
   cxCompiler& compiler = pGrammar->doc.compiler();
-  const std::int32_t nRule = nRuleAtom(compiler.atoms(), options.strRule);
+  const std::int32_t nRule = nGrammarRuleAtom(compiler.atoms(), options.strRule);
   if (nRule == 0) return nNoSuchRule(compiler.atoms(), options.strRule);
   std::string strText;
   if (!bReadInput(options.strInput, strText)) return LEXO_USAGE;

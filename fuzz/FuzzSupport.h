@@ -14,6 +14,7 @@
 #include "document/CLexorbisDoc.h"
 #include "document/CMemoryEditor.h"
 #include "document/CIdRenumber.h"
+#include "ui/model/CAtomNames.h"
 #include "ui/model/CCaseRunner.h"
 #include "ui/model/CGrammarOutline.h"
 
@@ -57,10 +58,9 @@ inline void vEvaluate(cxCompiler& compiler, const std::string& strRule, std::str
 // The rule names of a compiled grammar, at most nMax of them.
 inline std::vector<std::string> vecRules(const cxCompiler& compiler, std::size_t nMax) {
   std::vector<std::string> rules;
-  for (std::int32_t nAtom = 1; rules.size() < nMax; ++nAtom) {
-    const cxAtomInfo* pInfo = compiler.atoms().pAtomInfo(nAtom);
-    if (pInfo == nullptr) break;
-    if (pInfo->nMType == ATM_MTYPE_RULE) rules.push_back(compiler.atoms().strAtomName(nAtom));
+  for (auto& [strName, nAtom] : vecGrammarRules(compiler.atoms())) {
+    if (rules.size() == nMax) break;
+    rules.push_back(std::move(strName));
   }
   return rules;
 }

@@ -11,17 +11,12 @@
 #include "compiler/cxCompiler.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "ui/model/CAtomNames.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
 #include "ui/model/CParseTreeJson.h"
 
 namespace {
-
-std::int32_t nRuleAtom(const cxAtomTable& atoms, const std::string& strName) {
-  const std::int32_t nAtom = atoms.nAtomByName(strName);
-  const cxAtomInfo* const pInfo = nAtom != 0 ? atoms.pAtomInfo(nAtom) : nullptr;
-  return pInfo != nullptr && pInfo->nMType == ATM_MTYPE_RULE ? nAtom : 0;
-}
 
 // Restores the compiler's dump sink and drops the sample stream on the way out.
 class CCaseInput {
@@ -73,7 +68,7 @@ std::string strKindText(const CCaseOutcome& outcome) {
 
 CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase) {
   CCaseOutcome outcome;
-  const std::int32_t nRule = nRuleAtom(compiler.atoms(), gCase.strRule);
+  const std::int32_t nRule = nGrammarRuleAtom(compiler.atoms(), gCase.strRule);
   if (nRule == 0) {
     outcome.nKind = ECaseExpect::Error;
     outcome.strMessage = "no grammar rule named '" + gCase.strRule + "'";
