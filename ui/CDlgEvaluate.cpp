@@ -1,14 +1,17 @@
 #include "ui/CDlgEvaluate.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,13 +22,17 @@
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
 #include "compiler/cxCompiler.h"
+#include "document/CCaseFile.h"
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "ui/CCommands.h"
 #include "ui/CDialogUnits.h"
+#include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
+#include "ui/model/CAtomNames.h"
+#include "ui/model/CCaseSuite.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
 
@@ -69,7 +76,10 @@ std::string strEvaluationError(const ctkExceptionBase& error) {
 }
 
 CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pParent)
-    : QDialog(pParent), m_pCompiler(&pDoc->compiler()), m_bShowParseTree(bShowParseTree) {
+    : QDialog(pParent),
+      m_pDoc(pDoc),
+      m_pCompiler(&pDoc->compiler()),
+      m_bShowParseTree(bShowParseTree) {
   vCreateControls();
   vFillRules();
 }
@@ -81,13 +91,14 @@ void CDlgEvaluate::done(int nResult) {
   QDialog::done(nResult);
 }
 
-// Template 134 in dialog units of the dialog font.
+// Template 134 in dialog units of the dialog font, with one more row at the
+// bottom for "Save as case...".
 void CDlgEvaluate::vCreateControls() {
   setWindowTitle(QStringLiteral("Evaluation"));
   // "MS Shell Dlg" is the system's alias of the dialog font.
   setFont(fontDialog());
   const CDialogUnits du(font());
-  setFixedSize(du.size(328, 272));
+  setFixedSize(du.size(328, 290));
 
   // Siblings in creation order: later ones lie on top, and the focus moves
   // through them in this order.
@@ -156,20 +167,26 @@ void CDlgEvaluate::vCreateControls() {
   m_pWndParseTree->setObjectName(QStringLiteral("parseTree"));
   m_pWndParseTree->setGeometry(pFrame->geometry());
 
+  m_pButtonSaveCase = new QPushButton(QStringLiteral("Save as case\u2026"), this);
+  m_pButtonSaveCase->setObjectName(QStringLiteral("buttonSaveCase"));
+  m_pButtonSaveCase->setGeometry(du.rect(247, 272, 70, 14));
+  m_pButtonSaveCase->setAutoDefault(false);
+  // The case file lies beside the grammar; a grammar never saved has no place.
+  const bool bHasPath = !m_pDoc->GetPathName().empty();
+  m_pButtonSaveCase->setEnabled(bHasPath);
+  m_pButtonSaveCase->setToolTip(
+      bHasPath ? QStringLiteral("Append the sample and its result to ") +
+                     qstrFromPath(strCaseFileFor(m_pDoc->GetPathName()))
+               : QStringLiteral("Save the grammar first: its cases are kept beside it"));
+  connect(m_pButtonSaveCase, &QPushButton::clicked, this, &CDlgEvaluate::OnSaveAsCase);
+
   m_pEditText->setFocus();
 }
 
 // Every atom of main type rule, sorted by name as `lexo` lists them, with the
 // atom id as item data; the first one selected.
 void CDlgEvaluate::vFillRules() {
-  const cxAtomTable& atoms = m_pCompiler->atoms();
-  std::vector<std::pair<std::string, std::int32_t>> rules;
-  for (std::int32_t nAtom = 1;; ++nAtom) {
-    const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
-    if (pInfo == nullptr) break;
-    if (pInfo->nMType == ATM_MTYPE_RULE) rules.emplace_back(atoms.strAtomName(nAtom), nAtom);
-  }
-  std::sort(rules.begin(), rules.end());
+  const auto rules = vecGrammarRules(m_pCompiler->atoms());
   for (const auto& [strName, nAtom] : rules) m_pComboRule->addItem(qstrFromBytes(strName), nAtom);
   m_pComboRule->setCurrentIndex(rules.empty() ? -1 : 0);
 }
@@ -187,13 +204,16 @@ std::string CDlgEvaluate::strSampleText() const {
   return qstrText.toStdString();
 }
 
-void CDlgEvaluate::OnEvaluate() {
+void CDlgEvaluate::OnEvaluate() { vEvaluate(true); }
+
+void CDlgEvaluate::vEvaluate(bool bReport) {
   // The tree refers to the token list that vReset empties.
   m_pTree.reset();
+  m_bRebalanced = false;
   const std::int32_t nRule = nSelectedRule();
   if (nRule == 0) {
     m_pWndParseTree->SetTree(nullptr);
-    vShowMessage("No rule selected.");
+    if (bReport) vShowMessage("No rule selected.");
     return;
   }
 
@@ -214,11 +234,12 @@ void CDlgEvaluate::OnEvaluate() {
     m_pTree = m_pCompiler->pParse(nRule, &pStop, &progress);
     t4 = Clock::now();
   } catch (const ctkExceptionBase& error) {
-    vFailEvaluation(strEvaluationError(error));
+    vFailEvaluation(bReport ? strEvaluationError(error) : std::string());
     return;
   } catch (const std::exception& error) {
     // Out of memory on a huge sample, say: the dialog stays usable all the same.
-    vFailEvaluation(std::string("Error during evaluation.\n") + error.what());
+    vFailEvaluation(bReport ? std::string("Error during evaluation.\n") + error.what()
+                            : std::string());
     return;
   }
   // The stream goes with this handler; the engine must not keep it.
@@ -226,7 +247,7 @@ void CDlgEvaluate::OnEvaluate() {
 
   if (m_pTree == nullptr) {
     m_pWndParseTree->SetTree(nullptr);
-    vShowMessage("Syntax error.");
+    if (bReport) vShowMessage("Syntax error.");
   } else {
     vShowTree();
   }
@@ -253,8 +274,79 @@ void CDlgEvaluate::OnRebalance() {
     vShowMessage(strEvaluationError(error));
     return;
   }
+  m_bRebalanced = true;
   // Rebalancing destroyed branches the old boxes referred to.
   vShowTree();
+}
+
+void CDlgEvaluate::vPreset(const std::string& strRule, const std::string& strSample,
+                           bool bRebalance) {
+  m_pEditText->setPlainText(qstrFromBytes(strSample));
+  const std::int32_t nAtom = nGrammarRuleAtom(m_pCompiler->atoms(), strRule);
+  const int nIndex = nAtom == 0 ? -1 : m_pComboRule->findData(nAtom);
+  m_strPresetMissingRule = nIndex < 0 ? strRule : std::string();
+  if (nIndex >= 0) m_pComboRule->setCurrentIndex(nIndex);
+  m_bPresetRebalance = bRebalance;
+  m_bPresetPending = true;
+  if (isVisible()) QTimer::singleShot(0, this, &CDlgEvaluate::vRunPreset);
+}
+
+void CDlgEvaluate::showEvent(QShowEvent* pEvent) {
+  QDialog::showEvent(pEvent);
+  // Posted: a message box opened from here would come up before the dialog.
+  if (m_bPresetPending) QTimer::singleShot(0, this, &CDlgEvaluate::vRunPreset);
+}
+
+void CDlgEvaluate::vRunPreset() {
+  if (!m_bPresetPending || !isVisible()) return;
+  m_bPresetPending = false;
+  if (!m_strPresetMissingRule.empty()) {
+    vShowMessage("The grammar has no rule named '" + m_strPresetMissingRule + "'.");
+    return;
+  }
+  OnEvaluate();
+  if (m_bPresetRebalance && m_pTree != nullptr) OnRebalance();
+}
+
+void CDlgEvaluate::OnSaveAsCase() {
+  const std::string& strGrammarPath = m_pDoc->GetPathName();
+  if (strGrammarPath.empty()) return;
+  const std::int32_t nRule = nSelectedRule();
+  if (nRule == 0) {
+    vShowMessage("No rule selected.");
+    return;
+  }
+  const std::string strCasePath = strCaseFileFor(strGrammarPath);
+
+  QInputDialog ask(this);
+  ask.setWindowTitle(QStringLiteral("Save as case"));
+  ask.setLabelText(QStringLiteral("Name of the new case in ") +
+                   QFileInfo(qstrFromPath(strCasePath)).fileName() + QStringLiteral(":"));
+  ask.setInputMode(QInputDialog::TextInput);
+  if (nRunModal(ask) != QDialog::Accepted) return;
+
+  CNewCase newCase;
+  newCase.strName = ask.textValue().trimmed().toStdString();
+  newCase.strRule = m_pCompiler->atoms().strAtomName(nRule);
+  newCase.bRebalance = m_bRebalanced;
+  newCase.strSample = strSampleText();
+
+  // Running the case resets the engine, which takes the tokens of the tree
+  // shown; the tree goes first and is built again afterwards.
+  const bool bWasRebalanced = m_bRebalanced;
+  const bool bHadResult = m_pTree != nullptr || !m_pLabelTokenizeMsec->text().isEmpty();
+  vDropTree();
+  std::string strError;
+  const bool bSaved = bAppendNewCase(*m_pCompiler, strCasePath, newCase, strError);
+  if (bHadResult) {
+    vEvaluate(false);
+    if (bWasRebalanced && m_pTree != nullptr) OnRebalance();
+  }
+  if (!bSaved) {
+    vShowMessage(strError);
+    return;
+  }
+  m_bCaseSaved = true;
 }
 
 void CDlgEvaluate::vFailEvaluation(const std::string& strReport) {
@@ -263,7 +355,7 @@ void CDlgEvaluate::vFailEvaluation(const std::string& strReport) {
   // Times of a run that did not finish would mislead.
   m_pLabelTokenizeMsec->clear();
   m_pLabelAnalyzeMsec->clear();
-  vShowMessage(strReport);
+  if (!strReport.empty()) vShowMessage(strReport);
 }
 
 void CDlgEvaluate::vShowTree() {

@@ -5,6 +5,7 @@
 
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
+#include "ui/CCasesPane.h"
 #include "ui/CCommands.h"
 #include "ui/CDlgAbout.h"
 #include "ui/CMainFrame.h"
@@ -122,7 +123,8 @@ bool CLexorbisApp::OnFileSave() { return bDoSave(m_pDoc->GetPathName().empty());
 bool CLexorbisApp::OnFileSaveAs() { return bDoSave(true); }
 
 bool CLexorbisApp::bDoSave(bool bAskForPath) {
-  std::string strPath = m_pDoc->GetPathName();
+  const std::string strOldPath = m_pDoc->GetPathName();
+  std::string strPath = strOldPath;
   if (bAskForPath) {
     const std::string strProposed = strPath.empty() ? m_pDoc->GetTitle() : strPath;
     strPath = m_pPrompter->strAskSavePath(strProposed);
@@ -134,6 +136,9 @@ bool CLexorbisApp::bDoSave(bool bAskForPath) {
   if (!m_pDoc->OnSaveDocument(strPath)) return false;
   vRemember(strPath);
   if (m_pFrame) {
+    // Under a new name the grammar has the case file beside that name, if
+    // any; the old one stays where it was.
+    if (strPath != strOldPath) m_pFrame->casesPane()->Refresh();
     m_pFrame->vUpdateTitle();
     m_pFrame->vUpdateCommandUI();
   }

@@ -15,6 +15,7 @@
 
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
+#include "ui/CCasesPane.h"
 #include "ui/CCommands.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CDlgEvaluate.h"
@@ -76,6 +77,9 @@ CMainFrame::CMainFrame(CLexorbisApp& app) : m_pApp(&app) {
     resize(area.width() * 3 / 4, area.height() * 3 / 4);
   }
   m_pSplitter->setSizes({kTreeWidth, std::max(100, width() - kTreeWidth)});
+  // The tree keeps most of the height; the cases get a third.
+  const int nLeftHeight = std::max(120, height());
+  m_pLeftSplitter->setSizes({nLeftHeight * 2 / 3, nLeftHeight / 3});
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
     if (pNow == nullptr) return;
@@ -202,20 +206,34 @@ void CMainFrame::vCreateStatusBar() {
 
 void CMainFrame::vCreateClient() {
   m_pSplitter = new QSplitter(Qt::Horizontal, this);
-  m_pLeftView = new CLeftView(m_pApp->document(), m_pSplitter);
+  m_pLeftSplitter = new QSplitter(Qt::Vertical, m_pSplitter);
+  m_pLeftView = new CLeftView(m_pApp->document(), m_pLeftSplitter);
   m_pEditorView = new CLexorbisView(m_pApp->document(), m_pApp->prompter(), m_pSplitter);
-  m_pSplitter->addWidget(m_pLeftView);
+  // Attached after the editor view: a reparse has rebuilt the engine by the
+  // time the pane hears of it.
+  m_pCasesPane = new CCasesPane(m_pApp->document(), m_pLeftSplitter);
+  m_pLeftSplitter->addWidget(m_pLeftView);
+  m_pLeftSplitter->addWidget(m_pCasesPane);
+  m_pLeftSplitter->setStretchFactor(0, 1);
+  m_pLeftSplitter->setStretchFactor(1, 0);
+  m_pLeftSplitter->setChildrenCollapsible(false);
+  m_pSplitter->addWidget(m_pLeftSplitter);
   m_pSplitter->addWidget(m_pEditorView);
   // The tree keeps its width when the window is resized.
   m_pSplitter->setStretchFactor(0, 0);
   m_pSplitter->setStretchFactor(1, 1);
   m_pSplitter->setChildrenCollapsible(false);
+  m_pLeftSplitter->setMinimumWidth(1);
   m_pLeftView->setMinimumWidth(1);
   m_pEditorView->setMinimumWidth(1);
   setCentralWidget(m_pSplitter);
 
   m_pLeftView->vSetEnsureEditor([this] { m_pEditorView->EnsureEditor(); });
   connect(m_pEditorView, &CLexorbisView::documentModified, this, &CMainFrame::vUpdateCommandUI);
+  connect(m_pCasesPane, &CCasesPane::caseActivated, this, [this](const CGrammarCase& gCase) {
+    vGuarded([&] { vOpenEvaluateDialog(&gCase); });
+    vUpdateCommandUI();
+  });
 }
 
 void CMainFrame::vSetActiveView(EActiveView eView) {
@@ -230,6 +248,7 @@ void CMainFrame::vSetActiveView(EActiveView eView) {
 void CMainFrame::OnInitialUpdateViews() {
   m_pLeftView->OnInitialUpdate();
   m_pEditorView->OnInitialUpdate();
+  m_pCasesPane->OnInitialUpdate();
   // A new document's editor pane is a new widget: the focus goes back to it.
   if (m_eActiveView == EActiveView::Editor && isActiveWindow()) vSetActiveView(EActiveView::Editor);
   vUpdateTitle();
@@ -377,9 +396,14 @@ void CMainFrame::vUpdateRecentFileMenu() {
   }
 }
 
-void CMainFrame::vOpenEvaluateDialog() {
+void CMainFrame::vOpenEvaluateDialog(const CGrammarCase* pPreset) {
   CDlgEvaluate dlg(&m_pApp->document(), m_pApp->bParseTreeViewOn(), this);
+  if (pPreset != nullptr) {
+    dlg.vPreset(pPreset->strRule, pPreset->strSample, pPreset->bRebalance);
+  }
   dlg.exec();
+  // The engine is free again; a case saved meanwhile gets its mark.
+  if (dlg.bCaseSaved()) m_pCasesPane->Refresh();
 }
 
 void CMainFrame::vUpdateIndicators() {

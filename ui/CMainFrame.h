@@ -1,7 +1,7 @@
 #pragma once
 // The main window: menus, toolbar and status bar built from the command
-// tables (CCommands.h), and a splitter with the grammar tree on the left and
-// the editor on the right. Commands go first to the active view (the pane
+// tables (CCommands.h), and a splitter with the grammar tree over the Cases
+// pane on the left and the editor on the right. Commands go first to the active view (the pane
 // that last had the focus), then to the document, the frame and the
 // application, as a framework routes them; a command nobody handles is
 // disabled.
@@ -15,12 +15,14 @@
 
 #include "ui/CLockKeys.h"
 
+class CCasesPane;
 class CLeftView;
 class CLexorbisApp;
 class CLexorbisView;
 class QLabel;
 class QSplitter;
 class QToolBar;
+struct CGrammarCase;
 struct CMenuEntry;
 
 class CMainFrame final : public QMainWindow {
@@ -37,6 +39,9 @@ class CMainFrame final : public QMainWindow {
   CLexorbisView* editorView() const { return m_pEditorView; }
   QToolBar* toolBar() const { return m_pToolBar; }
   QSplitter* splitter() const { return m_pSplitter; }
+  // The left part of splitter(): the tree on top, the Cases pane below.
+  QSplitter* leftSplitter() const { return m_pLeftSplitter; }
+  CCasesPane* casesPane() const { return m_pCasesPane; }
   // The action of a command, or nullptr.
   QAction* action(int nCommand) const;
   // The File menu's recent-file entries, in order.
@@ -68,14 +73,17 @@ class CMainFrame final : public QMainWindow {
   void vCreateStatusBar();
   void vCreateClient();
   void vSwitchPane();
-  void vOpenEvaluateDialog();
+  // On a case of the Cases pane, or empty (nullptr).
+  void vOpenEvaluateDialog(const CGrammarCase* pPreset = nullptr);
   void vUpdateIndicators();
   template <typename Fn>
   void vGuarded(Fn&& fnCommand);
 
   CLexorbisApp* m_pApp;
   QSplitter* m_pSplitter = nullptr;
+  QSplitter* m_pLeftSplitter = nullptr;
   CLeftView* m_pLeftView = nullptr;
+  CCasesPane* m_pCasesPane = nullptr;
   CLexorbisView* m_pEditorView = nullptr;
   QToolBar* m_pToolBar = nullptr;
   QLabel* m_pMessagePane = nullptr;

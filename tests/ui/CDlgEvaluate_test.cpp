@@ -1,7 +1,8 @@
 // The evaluation dialog under the offscreen platform, on the examples'
 // grammars: the rule list, Evaluate and Rebalance with their messages, the
 // time labels, the option that switches the tree off, engine failures, the
-// keys, and the properties dialogs opened from the parse tree window.
+// keys, the properties dialogs opened from the parse tree window, a case of
+// the case file preset, and "Save as case...".
 //
 // With LEXORBIS_SCREENSHOT set to a file name, the arithmetic evaluation is
 // also saved there as an image (run under Xvfb for the real platform).
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -27,12 +31,16 @@
 
 #include "analyzer/cxAtomTable.h"
 #include "compiler/cxCompiler.h"
+#include "document/CCaseFile.h"
 #include "document/CDocPrompter.h"
+#include "document/CGrammarFile.h"
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "ui/CDlgProperties.h"
+#include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
+#include "ui/CTextCodec.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
 
@@ -45,20 +53,54 @@ struct SilentPrompter : CDocPrompter {
   std::string strReports;
 };
 
-// A document opened on an example, or a new one for "".
+std::string strBytesOf(const std::string& strPath) {
+  std::string strBytes;
+  std::string strReason;
+  return bReadWholeFile(strPath, strBytes, strReason) ? strBytes : "<unreadable>";
+}
+
+// A document opened on an example, or a new one for "". With a folder, on a
+// copy of the example there, so that a case file can be written beside it.
 struct OpenDoc {
-  explicit OpenDoc(const char* pszExample) : doc(prompter) {
+  explicit OpenDoc(const char* pszExample, const QTemporaryDir* pCopyInto = nullptr)
+      : doc(prompter) {
     if (*pszExample == '\0') {
       doc.OnNewDocument();
     } else {
-      const bool bOpened =
-          doc.OnOpenDocument(std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + pszExample);
+      strPath = std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + pszExample;
+      if (pCopyInto != nullptr) {
+        const std::string strCopy = strFromPath(pCopyInto->filePath(pszExample));
+        std::string strReason;
+        if (!bWriteFileReplacing(strCopy, strBytesOf(strPath), strReason)) qFatal("no copy");
+        strPath = strCopy;
+      }
+      const bool bOpened = doc.OnOpenDocument(strPath);
       if (!bOpened || !prompter.strReports.empty()) qFatal("cannot open %s", pszExample);
     }
     doc.compiler().vSetDumpSink(nullptr);  // keep the test's output readable
   }
+  std::string strCases() const { return strCaseFileFor(strPath); }
+
   SilentPrompter prompter;
   CLexorbisDoc doc;
+  std::string strPath;
+};
+
+// Answers the name question of "Save as case..." while it lives; an empty
+// name stands for Cancel.
+struct CaseNameAnswer {
+  explicit CaseNameAnswer(const QString& strName) {
+    vSetDialogRunner([strName](QDialog& dialog) {
+      auto* const pAsk = qobject_cast<QInputDialog*>(&dialog);
+      if (pAsk == nullptr) return dialog.exec();
+      if (strName.isEmpty()) return int(QDialog::Rejected);
+      pAsk->setTextValue(strName);
+      return int(QDialog::Accepted);
+    });
+  }
+  ~CaseNameAnswer() { vSetDialogRunner({}); }
+  CaseNameAnswer(const CaseNameAnswer&) = delete;
+  CaseNameAnswer& operator=(const CaseNameAnswer&) = delete;
 };
 
 // Runs action; every modal window it opens is recorded as "title: text" (the
@@ -476,6 +518,110 @@ class CDlgEvaluateTest : public QObject {
         modalsDuring([&] { vChooseFromMenu(*d.tree, ptTwo, "Show raw token stream ..."); }, read),
         QStringList("Raw token stream"));
     QCOMPARE(std::count(strText.begin(), strText.end(), '\n'), 11);
+  }
+
+  void aPresetCaseIsEvaluatedOnceTheDialogShows() {
+    OpenDoc open("arithmetic.lexo");
+    CDlgEvaluate dlg(&open.doc, true);
+    dlg.setProperty("seen", true);
+    dlg.vPreset("term", "2 * 3", false);
+    QVERIFY(dlg.pTree() == nullptr);  // no message may come up before the dialog
+    dlg.show();
+    QTRY_VERIFY(dlg.pTree() != nullptr);
+    QCOMPARE(dlg.findChild<QComboBox*>("comboRule")->currentText(), QString("term"));
+    QCOMPARE(strPrintDisplayTree(*dlg.parseTreeWnd()->pRoot()),
+             strLexoDisplay("arithmetic.lexo", "term", "2 * 3", false));
+
+    // A rule the grammar has lost is named, and nothing is evaluated.
+    QStringList seen = modalsDuring([&] {
+      dlg.vPreset("gone", "1", false);
+      QTest::qWait(50);
+    });
+    QCOMPARE(seen, QStringList("lexo: The grammar has no rule named 'gone'."));
+    QCOMPARE(dlg.findChild<QPlainTextEdit*>("textSample")->toPlainText(), QString("1"));
+    QVERIFY(dlg.pTree() != nullptr);  // still the last result
+  }
+
+  void saveAsCaseIsOfferedOnlyForAGrammarWithAPath() {
+    OpenDoc fresh("");
+    Dialog d(fresh, true);
+    auto* const pSave = d.dlg.findChild<QPushButton*>("buttonSaveCase");
+    QVERIFY(pSave != nullptr);
+    QCOMPARE(pSave->text(), QString::fromUtf8("Save as case\u2026"));
+    QVERIFY(!pSave->isEnabled());
+
+    OpenDoc open("arithmetic.lexo");
+    Dialog e(open, true);
+    QVERIFY(e.dlg.findChild<QPushButton*>("buttonSaveCase")->isEnabled());
+  }
+
+  void saveAsCaseAppendsTheSampleRuleAndResult() {
+    QTemporaryDir dir;
+    OpenDoc open("arithmetic.lexo", &dir);
+    Dialog d(open, true);
+    d.evaluate(kArithmetic);
+    d.click("buttonRebalance");
+    const std::string strRebalanced = strLexoDisplay("arithmetic.lexo", "expr", kArithmetic, true);
+    {
+      const CaseNameAnswer answer("  rebalanced  ");
+      QCOMPARE(d.click("buttonSaveCase"), QStringList());
+    }
+    QVERIFY(d.dlg.bCaseSaved());
+    // The file is new; the name loses its outer blanks.
+    QCOMPARE(strBytesOf(open.strCases()),
+             "=== rebalanced\nrule: expr\nrebalance: yes\n--- input\n" + std::string(kArithmetic) +
+                 "\n--- expect tree\n" + strRebalanced);
+    // The dialog still shows what was saved.
+    QCOMPARE(d.strDisplay(), strRebalanced);
+
+    // No match, and no second "Syntax error." while saving.
+    QCOMPARE(d.evaluate("(1 +\n2"), QStringList("lexo: Syntax error."));
+    {
+      const CaseNameAnswer answer("unclosed");
+      QCOMPARE(d.click("buttonSaveCase"), QStringList());
+    }
+    QVERIFY(strBytesOf(open.strCases())
+                .ends_with("=== unclosed\nrule: expr\n--- input\n(1 +\n2\n"
+                           "--- expect syntax error\n"));
+  }
+
+  void saveAsCaseKeepsAnEngineErrorByName() {
+    QTemporaryDir dir;
+    OpenDoc open("json.lexo", &dir);
+    Dialog d(open, true);
+    d.rules->setCurrentIndex(d.rules->findText("value"));
+    d.text->setPlainText("\"x\\q\"");
+    const CaseNameAnswer answer("bad escape");
+    QCOMPARE(d.click("buttonSaveCase"), QStringList());
+    QCOMPARE(strBytesOf(open.strCases()),
+             std::string("=== bad escape\nrule: value\n--- input\n\"x\\q\"\n"
+                         "--- expect error LEXERR_INVALID_ESCAPE_SEQUENCE\n"));
+    QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
+  }
+
+  void aCaseThatCannotBeSavedIsReportedAndNothingChanges() {
+    QTemporaryDir dir;
+    OpenDoc open("arithmetic.lexo", &dir);
+    Dialog d(open, true);
+    d.evaluate("1");
+
+    // Cancel: no file.
+    {
+      const CaseNameAnswer answer("");
+      QCOMPARE(d.click("buttonSaveCase"), QStringList());
+    }
+    QVERIFY(!QFile::exists(qstrFromPath(open.strCases())));
+
+    // A folder where the file should be: the message names it and why.
+    QVERIFY(QDir().mkdir(qstrFromPath(open.strCases())));
+    {
+      const CaseNameAnswer answer("one");
+      QCOMPARE(d.click("buttonSaveCase"),
+               QStringList(QString::fromStdString("lexo: Could not read the case file '" +
+                                                  open.strCases() + "': Is a directory.")));
+    }
+    QVERIFY(!d.dlg.bCaseSaved());
+    QVERIFY(d.dlg.pTree() != nullptr);  // the result is shown again all the same
   }
 };
 

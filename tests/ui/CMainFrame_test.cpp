@@ -183,8 +183,9 @@ void CMainFrameTest::StartsWithANewDocument() {
   QCOMPARE(bench.frame().windowTitle(), QStringLiteral("Untitled - lexo"));
   QVERIFY(bench.prompter.vecMessages.empty());
   QVERIFY(!bench.frame().action(ID_FILE_SAVE)->isEnabled());
-  // The tree is 300 pixels wide, left of the editor.
-  QCOMPARE(bench.frame().splitter()->widget(0), bench.frame().leftView());
+  // The tree is 300 pixels wide, left of the editor, over the Cases pane.
+  QCOMPARE(bench.frame().splitter()->widget(0), bench.frame().leftSplitter());
+  QCOMPARE(bench.frame().leftSplitter()->widget(0), bench.frame().leftView());
   QCOMPARE(bench.frame().splitter()->sizes().value(0), CMainFrame::kTreeWidth);
 }
 

@@ -1,0 +1,178 @@
+#include "ui/CCasesPane.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "document/CLexorbisDoc.h"
+#include "ui/CDialogUnits.h"
+#include "ui/CTextCodec.h"
+#include "ui/model/CCaseSuite.h"
+
+namespace {
+
+// A tick on green or a cross on red, drawn rather than taken from the style,
+// which may have no such icons or ones that do not read as pass and fail.
+QIcon iconMark(bool bPassed) {
+  constexpr int kSize = 16;
+  QPixmap pixmap(kSize, kSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(bPassed ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd0, 0x31, 0x2d));
+  painter.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+  painter.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  QPainterPath path;
+  if (bPassed) {
+    path.moveTo(4.5, 8.5);
+    path.lineTo(7, 11);
+    path.lineTo(11.5, 5);
+  } else {
+    path.moveTo(5, 5);
+    path.lineTo(11, 11);
+    path.moveTo(11, 5);
+    path.lineTo(5, 11);
+  }
+  painter.drawPath(path);
+  return QIcon(pixmap);
+}
+
+QString qstrFileName(const std::string& strPath) {
+  return QFileInfo(qstrFromPath(strPath)).fileName();
+}
+
+// Tooltips take text that looks like markup for markup; a diff is shown as
+// it is, in a fixed-width font.
+QString qstrPreformatted(const std::string& strText) {
+  return QStringLiteral("<pre>") + qstrFromBytes(strText).toHtmlEscaped() +
+         QStringLiteral("</pre>");
+}
+
+}  // namespace
+
+CCasesPane::CCasesPane(CLexorbisDoc& doc, QWidget* pParent) : QWidget(pParent), m_pDoc(&doc) {
+  setFont(fontDialog());
+  auto* const pLayout = new QVBoxLayout(this);
+  pLayout->setContentsMargins(0, 2, 0, 2);
+  pLayout->setSpacing(2);
+
+  auto* const pTitle = new QLabel(QStringLiteral("Cases"), this);
+  pTitle->setContentsMargins(4, 0, 4, 0);
+  pLayout->addWidget(pTitle);
+
+  m_pList = new QListWidget(this);
+  m_pList->setObjectName(QStringLiteral("listCases"));
+  m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_pList->setUniformItemSizes(true);
+  pLayout->addWidget(m_pList, 1);
+
+  m_pLabelSummary = new QLabel(this);
+  m_pLabelSummary->setObjectName(QStringLiteral("labelCasesSummary"));
+  m_pLabelSummary->setTextFormat(Qt::PlainText);
+  m_pLabelSummary->setWordWrap(true);
+  m_pLabelSummary->setContentsMargins(4, 0, 4, 0);
+  m_pLabelSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pLayout->addWidget(m_pLabelSummary);
+
+  connect(m_pList, &QListWidget::itemActivated, this, &CCasesPane::vOnItemActivated);
+  m_pDoc->vAddView(this);
+}
+
+CCasesPane::~CCasesPane() { m_pDoc->vRemoveView(this); }
+
+void CCasesPane::OnUpdate(std::int32_t nHint) {
+  switch (nHint) {
+    case HINT_NEW_DOCUMENT:
+      vClear();
+      break;
+    case HINT_REFRESH:
+      // Sent once the engine is rebuilt, after every reparse.
+      Refresh();
+      break;
+    default:
+      // A reparse request arrives as HINT_REFRESH once it is done;
+      // renumbering changes the text, not the engine.
+      break;
+  }
+}
+
+void CCasesPane::vClear() {
+  m_cases.clear();
+  m_pList->clear();
+  vShowNote(QString(), false);
+}
+
+void CCasesPane::vShowNote(const QString& strText, bool bError) {
+  m_pLabelSummary->setText(strText);
+  QPalette palette = m_pLabelSummary->palette();
+  palette.setColor(QPalette::WindowText, bError ? QColor(0xb0, 0x00, 0x00)
+                                                : this->palette().color(QPalette::WindowText));
+  m_pLabelSummary->setPalette(palette);
+}
+
+void CCasesPane::Refresh() {
+  vClear();
+  CCaseSuite suite = runCaseSuite(m_pDoc->compiler(), m_pDoc->GetPathName());
+  const QString qstrFile = qstrFileName(suite.strCasePath);
+  m_pLabelSummary->setToolTip(qstrFromPath(suite.strCasePath));
+  switch (suite.eState) {
+    case CCaseSuite::EState::Unsaved:
+      vShowNote(QStringLiteral("Save the grammar to keep cases in a file beside it."), false);
+      return;
+    case CCaseSuite::EState::NoFile:
+      vShowNote(QStringLiteral("No case file. Evaluate a sample (Ctrl+F5) and press "
+                               "\u201cSave as case\u2026\u201d to start ") +
+                    qstrFile + QStringLiteral("."),
+                false);
+      return;
+    case CCaseSuite::EState::Unreadable:
+      vShowNote(QStringLiteral("Could not read ") + qstrFile + QStringLiteral(": ") +
+                    qstrFromBytes(suite.strError) + QStringLiteral("."),
+                true);
+      return;
+    case CCaseSuite::EState::Malformed:
+      vShowNote(qstrFile + QStringLiteral(": ") + qstrFromBytes(suite.strError) +
+                    QStringLiteral("; no case was run."),
+                true);
+      return;
+    case CCaseSuite::EState::Ran:
+      break;
+  }
+
+  const QIcon iconPassed = iconMark(true);
+  const QIcon iconFailed = iconMark(false);
+  for (std::size_t i = 0; i < suite.cases.size(); ++i) {
+    const CGrammarCase& gCase = suite.cases[i];
+    const CCaseRun& run = suite.runs[i];
+    auto* const pItem = new QListWidgetItem(run.bPassed ? iconPassed : iconFailed,
+                                            qstrFromBytes(gCase.strName));
+    pItem->setData(kPassedRole, run.bPassed);
+    pItem->setData(kCaseIndexRole, static_cast<int>(i));
+    pItem->setData(Qt::AccessibleDescriptionRole,
+                   run.bPassed ? QStringLiteral("passed") : QStringLiteral("failed"));
+    if (run.bPassed) {
+      pItem->setToolTip(QStringLiteral("Passed (rule ") + qstrFromBytes(gCase.strRule) +
+                        QStringLiteral(")"));
+    } else {
+      pItem->setForeground(QColor(0xb0, 0x00, 0x00));
+      pItem->setToolTip(qstrPreformatted(strCaseFailure(gCase, run.outcome)));
+    }
+    m_pList->addItem(pItem);
+  }
+  m_cases = std::move(suite.cases);
+  vShowNote(QString::fromStdString(strCaseSummary(suite)), suite.nFailed != 0);
+}
+
+void CCasesPane::vOnItemActivated(QListWidgetItem* pItem) {
+  if (pItem == nullptr) return;
+  const int nIndex = pItem->data(kCaseIndexRole).toInt();
+  if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= m_cases.size()) return;
+  // A copy: the slot may refresh the pane, which replaces m_cases.
+  const CGrammarCase gCase = m_cases[static_cast<std::size_t>(nIndex)];
+  emit caseActivated(gCase);
+}
