@@ -46,7 +46,7 @@ void cxaParseResult::vRollback() {
     return;
   }
   if (m_marks.empty()) vThrowNoMark();
-  m_events.resize(static_cast<std::size_t>(m_marks.back()));
+  m_events.vTruncate(static_cast<std::size_t>(m_marks.back()));
   m_marks.pop_back();
 }
 
@@ -74,12 +74,14 @@ void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,
                                 std::to_string(nEnd) + " outside 0.." + std::to_string(nSize());
     throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, strText.c_str());
   }
-  vecOut.assign(m_events.begin() + nFirst, m_events.begin() + nStop);
+  vecOut.clear();
+  vecOut.reserve(static_cast<std::size_t>(nStop - nFirst));
+  for (std::int32_t i = nFirst; i < nStop; ++i) vecOut.push_back(m_events[static_cast<std::size_t>(i)]);
 }
 
 void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
   vFlushMarks();
-  m_events.insert(m_events.end(), vec.begin(), vec.end());
+  for (const cxaParseEvent& e : vec) m_events.push_back(e);
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {
@@ -169,12 +171,10 @@ void cxaParseResult::vDump(std::FILE* pOut) const {
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents) {
   auto pTree = std::make_unique<cxaParseTree>();
-  std::size_t nNext = 0;
-  for (;;) {
-    if (!bKeepEvents && nNext > 0) m_events.pop_front();
-    if (bKeepEvents ? nNext == m_events.size() : m_events.empty()) break;
-    const cxaParseEvent& e = bKeepEvents ? m_events[nNext] : m_events.front();
-    ++nNext;
+  const std::size_t nCount = m_events.size();
+  for (std::size_t i = 0; i < nCount; ++i) {
+    if (!bKeepEvents && i % cxaEventStore::kChunk == 0) m_events.vReleaseBefore(i);
+    const cxaParseEvent& e = m_events[i];
     switch (e.nKind) {
       case PEV_RULE_BEGIN: {
         const cxaRuleDef* const pDef = e.pDef;
@@ -203,5 +203,6 @@ std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents) 
         break;
     }
   }
+  if (!bKeepEvents) m_events.vClear();
   return pTree;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,6 +34,63 @@ struct cxaParseEvent {
   // The pointers last, so that the event packs into 32 bytes.
   const cxaRuleDef* pDef = nullptr;
   cxToken* pToken = nullptr;
+};
+
+// Events in fixed-size chunks. Appending never moves what is stored;
+// cutting back keeps the chunks for the next appends, so backtracking does
+// not allocate; and the chunks in front of a position can be given back, so
+// that building the tree need not hold every event to the end.
+class cxaEventStore {
+ public:
+  static constexpr std::size_t kChunk = 4096;
+
+  std::size_t size() const { return m_nSize; }
+  bool empty() const { return m_nSize == 0; }
+  cxaParseEvent& operator[](std::size_t i) { return m_chunks[i / kChunk][i % kChunk]; }
+  const cxaParseEvent& operator[](std::size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
+
+  void push_back(const cxaParseEvent& e) {
+    if (m_nSize == m_chunks.size() * kChunk) {
+      m_chunks.push_back(std::make_unique<cxaParseEvent[]>(kChunk));
+    }
+    (*this)[m_nSize++] = e;
+  }
+  void vClear() {
+    m_chunks.clear();
+    m_nSize = 0;
+    m_nReleased = 0;
+  }
+  // Cuts back to n events (n not above the present size).
+  void vTruncate(std::size_t n) { m_nSize = n; }
+  // Frees the chunks that hold only events before position n; those events
+  // must not be read afterwards.
+  void vReleaseBefore(std::size_t n) {
+    for (std::size_t k = m_nReleased; k < n / kChunk; ++k) m_chunks[k].reset();
+    if (n / kChunk > m_nReleased) m_nReleased = n / kChunk;
+  }
+
+  class const_iterator {
+   public:
+    const_iterator(const cxaEventStore* pStore, std::size_t i) : m_pStore(pStore), m_i(i) {}
+    const cxaParseEvent& operator*() const { return (*m_pStore)[m_i]; }
+    const_iterator& operator++() {
+      ++m_i;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return m_i != other.m_i; }
+    bool operator==(const const_iterator& other) const { return m_i == other.m_i; }
+
+   private:
+    const cxaEventStore* m_pStore;
+    std::size_t m_i;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, m_nSize}; }
+
+ private:
+  std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
+  std::size_t m_nSize = 0;
+  std::size_t m_nReleased = 0;
 };
 
 class cxaParseResult {
@@ -69,7 +125,7 @@ class cxaParseResult {
   // (ERR_COMPILER_UNSPECIFIED) for a range outside the events.
   void vCopyRange(std::int32_t nFirst, std::int32_t nEnd, std::vector<cxaParseEvent>& vecOut) const;
   void vAppendEvents(const std::vector<cxaParseEvent>& vec);
-  const std::deque<cxaParseEvent>& events() const { return m_events; }
+  const cxaEventStore& events() const { return m_events; }
 
   // Simplifies the events in place, writes the dump to pDump (nullptr writes
   // none) and builds the tree. Tokens whose event carries a nonzero extra
@@ -97,8 +153,7 @@ class cxaParseResult {
   // A vector rather than a deque: it keeps its capacity across the push/pop
   // churn of backtracking, so steady-state marking allocates nothing.
   std::vector<std::int32_t> m_marks;
-  // Chunked, so that appending never copies what is there and building the
-  // tree can let go of the events it has used: the tree and all events are
-  // never held at the same time.
-  std::deque<cxaParseEvent> m_events;
+  // Building the tree lets go of the events it has used: the tree and all
+  // events are never held at the same time.
+  cxaEventStore m_events;
 };
