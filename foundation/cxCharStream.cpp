@@ -93,17 +93,22 @@ cxCharStream::cxCharStream(std::unique_ptr<std::istream> source, std::string str
 cxCharStream::~cxCharStream() = default;
 
 void cxCharStream::vRefill() {
-  if (m_pBuf == nullptr) {
-    m_bExhausted = true;
-    return;
+  if (m_nBlockPos == m_nBlockEnd) {
+    if (m_pBuf == nullptr) {
+      m_bExhausted = true;
+      return;
+    }
+    if (!m_pBlock) m_pBlock = std::make_unique<char[]>(kBlock);
+    const std::streamsize nRead = m_pBuf->sgetn(m_pBlock.get(), static_cast<std::streamsize>(kBlock));
+    if (nRead <= 0) {
+      m_bExhausted = true;
+      m_pSource->setstate(std::ios::eofbit);
+      return;
+    }
+    m_nBlockPos = 0;
+    m_nBlockEnd = static_cast<std::size_t>(nRead);
   }
-  const int ch = m_pBuf->sbumpc();
-  if (ch == std::char_traits<char>::eof()) {
-    m_bExhausted = true;
-    m_pSource->setstate(std::ios::eofbit);
-    return;
-  }
-  m_cLookAhead = static_cast<char>(ch);
+  m_cLookAhead = m_pBlock[m_nBlockPos++];
 }
 
 char cxCharStream::cGetChar() {

@@ -110,6 +110,11 @@ class cxCharStream : public cxLineMappedCharSource {
 
   std::unique_ptr<std::istream> m_pSource;
   std::streambuf* m_pBuf;  // read through the buffer: this sits under the tokenizer's loop
+  // Characters are taken from the buffer a block at a time.
+  static constexpr std::size_t kBlock = 1u << 16;
+  std::unique_ptr<char[]> m_pBlock;
+  std::size_t m_nBlockPos = 0;
+  std::size_t m_nBlockEnd = 0;
   char m_cLookAhead = 0;
   bool m_bExhausted = false;
   std::string m_strName;
