@@ -392,6 +392,34 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
 bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int32_t nFirst,
                         cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
                         cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) const {
+  // Most alternatives fail at their first element. Where that element is
+  // decided without recursion, decide it before anything is recorded: the
+  // begin event and its rollback would leave no trace, and the progress
+  // record sees the very same failure.
+  {
+    const bool bFromItem = nFirst != 0;
+    if (bFromItem || pPos != list.pEnd()) {
+      const std::int32_t a = bFromItem ? nFirst : pPos->nAtmType;
+      cxToken* const pToken = bFromItem ? pFirstToken : pPos;
+      const cxAtomInfo& X = *apElements[0];
+      bool bDecided = false;
+      bool bFails = false;
+      if (X.nMType != ATM_MTYPE_RULE) {
+        // The literal matcher may be asked, and has its own say: not decided here.
+        bDecided = X.nAtmType == a || !(a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN);
+        bFails = X.nAtmType != a;
+      } else if (X.nAtmType == nRuleAtom) {
+        bDecided = true;
+        bFails = a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr;
+      }
+      if (bDecided && bFails) {
+        if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+        vRecordFailure(pProgress, 2, pToken);
+        return false;
+      }
+    }
+  }
+
   if (pResult != nullptr) pResult->vMark();
   const bool bBranch =
       !bHidden && (nCount > 1 || apElements[0]->nSubType != ATM_SUBT_RULE_FINITE);
