@@ -101,8 +101,6 @@ class cxaParseResult {
   cxaParseResult& operator=(const cxaParseResult&) = delete;
 
   std::int32_t nSize() const { return static_cast<std::int32_t>(m_events.size()); }
-  // Kept for callers that know the size; the chunked store needs no room.
-  void vReserve(std::size_t) {}
 
   // Marks are lazy: a mark costs one counter step until an event is recorded
   // behind it, so the parser's many trial marks that record nothing are free.
