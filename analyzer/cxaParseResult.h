@@ -51,7 +51,7 @@ class cxaEventStore {
 
   void push_back(const cxaParseEvent& e) {
     if (m_nSize == m_chunks.size() * kChunk) {
-      m_chunks.push_back(std::make_unique<cxaParseEvent[]>(kChunk));
+      m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
     }
     (*this)[m_nSize++] = e;
   }

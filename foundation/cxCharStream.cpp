@@ -98,7 +98,7 @@ void cxCharStream::vRefill() {
       m_bExhausted = true;
       return;
     }
-    if (!m_pBlock) m_pBlock = std::make_unique<char[]>(kBlock);
+    if (!m_pBlock) m_pBlock = std::make_unique_for_overwrite<char[]>(kBlock);
     const std::streamsize nRead = m_pBuf->sgetn(m_pBlock.get(), static_cast<std::streamsize>(kBlock));
     if (nRead <= 0) {
       m_bExhausted = true;
