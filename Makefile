@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench fuzz sanitize clean
+.PHONY: all bootstrap configure build test run bench stress fuzz sanitize clean
 
 all: build
 
@@ -35,6 +35,12 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/lexorbis-bench $(BENCH_ARGS)
+
+# A 100 MB sample through lexo: it must parse, whatever the time it takes.
+stress: build
+	$(BUILD_DIR)/lexorbis-workload 28500000 > $(BUILD_DIR)/stress-sample.txt
+	$(BUILD_DIR)/lexo parse examples/arithmetic.lexo --rule expr $(BUILD_DIR)/stress-sample.txt --quiet --time
+	rm -f $(BUILD_DIR)/stress-sample.txt
 
 # Unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the libFuzzer targets, in a tree of their own (clang).
