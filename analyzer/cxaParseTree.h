@@ -82,7 +82,7 @@ class cxaItemRun {
   cxaTreeItem* m_pLast = nullptr;
 };
 
-class cxaParseBranch : public cxaParseItem {
+class cxaParseBranch final : public cxaParseItem {
  public:
   cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority, bool bLeft,
                  bool bRight);
@@ -124,7 +124,7 @@ class cxaParseBranch : public cxaParseItem {
   bool bRightRec;
 };
 
-class cxaParseNode : public cxaParseItem {
+class cxaParseNode final : public cxaParseItem {
  public:
   // Does not take ownership of the token; nullptr makes a placeholder.
   explicit cxaParseNode(cxToken* pTok) : cxaParseItem(TREE_ITEM_LEAF), pToken(pTok) {}

@@ -58,7 +58,7 @@ class CDisplayNode {
 };
 
 // A box with the boxes below it, in parse order.
-class CDisplayBranch : public CDisplayNode {
+class CDisplayBranch final : public CDisplayNode {
  public:
   CDisplayBranch(std::string strText, const cxaParseItem* pItem)
       : CDisplayNode(false, std::move(strText), pItem) {}

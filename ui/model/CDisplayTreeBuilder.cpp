@@ -1,5 +1,7 @@
 #include "ui/model/CDisplayTreeBuilder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "analyzer/cxaParseTree.h"
@@ -27,19 +29,29 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
   auto pDisplayRoot = pBranchBox(*pRoot, names);
 
   // One frame per branch being filled; a child branch is filled before the
-  // walk of its parent goes on, as a recursive build would do it.
+  // walk of its parent goes on, as a recursive build would do it. The boxes
+  // of the open branches collect on one shared stack and move into their
+  // branch when it is done, so that every child list is allocated once, at
+  // its final size.
   struct Frame {
     CDisplayBranch* pBox;
     cxaChildIterator walk;
+    std::size_t nFirstPending;  // this branch's first box on the pending stack
     bool bLast = false;  // the walk's advance answered false: the current child was its last
   };
   std::vector<Frame> stack;
-  stack.push_back({pDisplayRoot.get(), {}});
+  std::vector<std::unique_ptr<CDisplayNode>> pending;
+  stack.push_back({pDisplayRoot.get(), {}, 0});
   stack.back().walk.vBegin(pRoot);
 
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.bLast) {
+      auto& children = frame.pBox->children;
+      const auto itFirst = pending.begin() + static_cast<std::ptrdiff_t>(frame.nFirstPending);
+      children.reserve(static_cast<std::size_t>(pending.end() - itFirst));
+      std::move(itFirst, pending.end(), std::back_inserter(children));
+      pending.erase(itFirst, pending.end());
       stack.pop_back();
       continue;
     }
@@ -48,14 +60,15 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     // opens its own walk with the parent's already moved on.
     frame.bLast = !frame.walk.bAdvance();
     if (pChild == nullptr) continue;  // a branch without children
-    if (pChild->bIsLeaf()) {
+    if (pChild->nKind != TREE_ITEM_BRANCH) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
-      if (!leaf.bIsPlaceholder()) frame.pBox->pAppend(pLeafBox(leaf));
+      if (leaf.pToken != nullptr) pending.push_back(pLeafBox(leaf));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
-    auto* const pBox = static_cast<CDisplayBranch*>(frame.pBox->pAppend(pBranchBox(branch, names)));
-    stack.push_back({pBox, {}});  // invalidates frame; not used again
+    pending.push_back(pBranchBox(branch, names));
+    auto* const pBox = static_cast<CDisplayBranch*>(pending.back().get());
+    stack.push_back({pBox, {}, pending.size()});  // invalidates frame; not used again
     stack.back().walk.vBegin(&branch);
   }
   return pDisplayRoot;
