@@ -119,7 +119,11 @@ char cxCharStream::cGetChar() {
   } else {
     if (m_bExhausted) throw cxTokenizerException(ERR_READ_PAST_EOF);
     c = m_cLookAhead;
-    vRefill();
+    if (m_nBlockPos < m_nBlockEnd) {
+      m_cLookAhead = m_pBlock[m_nBlockPos++];
+    } else {
+      vRefill();
+    }
   }
   if (c == '\n') {
     vRecordLineStart(m_nLine + 1, m_nPosition + 1);

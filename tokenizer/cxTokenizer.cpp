@@ -23,6 +23,7 @@ static_assert(std::size(cxMatchAttempt{}.nEarlierEnd) == kMaxOpening);
 // code 0 goes back one character at a time, last first; otherwise that
 // character and all behind it would be lost.
 void vPutBack(cxCharSource& source, const std::string& strText, std::size_t nFrom = 0) {
+  if (nFrom >= strText.size()) return;
   if (strText.find('\0', nFrom) == std::string::npos) {
     source.bPutBackString(strText.c_str() + nFrom);
     return;
@@ -32,7 +33,7 @@ void vPutBack(cxCharSource& source, const std::string& strText, std::size_t nFro
 }  // namespace
 
 cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
-    : m_context(this), m_map(map), m_pSink(pSink) {
+    : m_map(map), m_pSink(pSink) {
   m_map.vAttachTokenizer(1, this);
   vFindLoneSeparators();
 }
@@ -50,6 +51,7 @@ void cxTokenizer::vFindLoneSeparators() {
 cxTokenizer::~cxTokenizer() {
   m_map.vAttachTokenizer(0, this);
   m_inputs.clear();
+  m_context.vSetInput(nullptr);
   vDeleteKnownStreams();
   if (m_pSink != nullptr && m_pSink->bAutoDelete()) delete m_pSink;
   m_context.vFullReset();
@@ -60,14 +62,16 @@ void cxTokenizer::vPushInput(cxCharSource* pSource) {
   if (std::find(m_inputs.begin(), m_inputs.end(), pSource) != m_inputs.end()) return;
   m_inputs.push_back(pSource);
   m_known.insert(pSource);
+  m_context.vSetInput(pSource);
 }
 
 void cxTokenizer::vPopInput(cxCharSource* pSource) {
   if (pSource == nullptr) {
     m_inputs.clear();
-    return;
+  } else if (!m_inputs.empty() && m_inputs.back() == pSource) {
+    m_inputs.pop_back();
   }
-  if (!m_inputs.empty() && m_inputs.back() == pSource) m_inputs.pop_back();
+  m_context.vSetInput(pTopInput());
 }
 
 void cxTokenizer::vDeleteKnownStreams() {

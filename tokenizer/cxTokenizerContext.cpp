@@ -18,13 +18,6 @@ void cxMatchAttempt::vAcceptNoLaterThan(std::int32_t nEnd) {
   pAcceptNode = nullptr;
 }
 
-cxTokenRuleState* cxTokenizerContext::pFindRuleState(const cxTokenRule* pRule) const {
-  for (const auto& [rule, state] : m_states) {
-    if (rule == pRule) return state->bReleased ? nullptr : state.get();
-  }
-  return nullptr;
-}
-
 cxTokenRuleState* cxTokenizerContext::pObtainRuleState(const cxTokenRule* pRule) {
   for (auto& [rule, state] : m_states) {
     if (rule == pRule) {
@@ -34,16 +27,6 @@ cxTokenRuleState* cxTokenizerContext::pObtainRuleState(const cxTokenRule* pRule)
   }
   m_states.emplace_back(pRule, std::make_unique<cxTokenRuleState>());
   return m_states.back().second.get();
-}
-
-char cxTokenizerContext::cPeekChar() const {
-  const cxCharSource* p = m_pTokenizer ? m_pTokenizer->pTopInput() : m_pInput;
-  return p ? p->cPeekChar() : '\0';
-}
-
-bool cxTokenizerContext::bAtEnd() const {
-  const cxCharSource* p = m_pTokenizer ? m_pTokenizer->pTopInput() : m_pInput;
-  return p ? p->bAtEnd() : true;
 }
 
 bool cxTokenizerContext::bAllAttemptsClosed() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ctkAutoDelete.h"
+#include "foundation/cxCharStream.h"
 #include "tokenizer/cxTokenRule.h"
 
 class cxCharSource;
@@ -47,23 +48,28 @@ struct cxMatchAttempt {
 
 class cxTokenizerContext : public ctkAutoDelete {
  public:
-  // pOwner may be null for a context used on its own (then the input services
-  // use the stream given to vSetInput).
-  explicit cxTokenizerContext(cxTokenizer* pOwner = nullptr) : m_pTokenizer(pOwner) {}
+  cxTokenizerContext() = default;
   bool bAutoDelete() const override { return true; }
   virtual ~cxTokenizerContext() = default;
   cxTokenizerContext(const cxTokenizerContext&) = delete;
   cxTokenizerContext& operator=(const cxTokenizerContext&) = delete;
 
   // The rule's state, or nullptr when there is none or it is released.
-  cxTokenRuleState* pFindRuleState(const cxTokenRule* pRule) const;
+  cxTokenRuleState* pFindRuleState(const cxTokenRule* pRule) const {
+    for (const auto& [rule, state] : m_states) {
+      if (rule == pRule) return state->bReleased ? nullptr : state.get();
+    }
+    return nullptr;
+  }
   // The rule's state, reset; created on first use.
   cxTokenRuleState* pObtainRuleState(const cxTokenRule* pRule);
 
-  // The tokenizer's top input stream, for look-ahead by the rules.
-  char cPeekChar() const;
-  bool bAtEnd() const;
-  // Stand-alone use (rules tested without a tokenizer).
+  // The tokenizer's top input stream, for look-ahead by the rules. Asked for
+  // at almost every character, so the owner keeps the pointer up to date.
+  char cPeekChar() const { return m_pInput != nullptr ? m_pInput->cPeekChar() : '\0'; }
+  bool bAtEnd() const { return m_pInput == nullptr || m_pInput->bAtEnd(); }
+  // Set by the owning tokenizer whenever its input stack changes; set by hand
+  // for stand-alone use (rules tested without a tokenizer).
   void vSetInput(cxCharSource* pSource) { m_pInput = pSource; }
 
   // Attempts in list order (front first). Stored reversed so that inserting at
@@ -85,7 +91,6 @@ class cxTokenizerContext : public ctkAutoDelete {
   std::vector<cxMatchAttempt> m_attempts;
 
  private:
-  cxTokenizer* m_pTokenizer;
   cxCharSource* m_pInput = nullptr;
   // Few rules keep states (strings, numbers, comments): a flat array searched
   // linearly beats an ordered map here.
