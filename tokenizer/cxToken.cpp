@@ -8,6 +8,19 @@
 
 namespace {
 constexpr std::size_t kTextBlock = 64 * 1024;
+constexpr std::size_t kTokenChunk = 4096;
+}  // namespace
+
+cxToken& cxTokenList::newToken() {
+  const std::size_t nInChunk = m_nCount % kTokenChunk;
+  const std::size_t nChunk = m_nCount / kTokenChunk;
+  if (nInChunk == 0 && nChunk == m_tokenChunks.size()) {
+    m_tokenChunks.push_back(std::make_unique_for_overwrite<cxToken[]>(kTokenChunk));
+  }
+  ++m_nCount;
+  cxToken& tok = m_tokenChunks[nChunk][nInChunk];
+  tok = cxToken{};
+  return tok;
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
@@ -46,7 +59,7 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
   std::int32_t nAtom = nAtomOf(pRule);
   if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);
 
-  cxToken& tok = m_tokens.emplace_back();
+  cxToken& tok = newToken();
   tok.nTOID = nPos;
   tok.nAtmType = nAtom;
   tok.nIDValue = nIDValue;
@@ -70,7 +83,9 @@ std::int32_t cxTokenList::nAtomOf(const cxTokenRule* pRule) {
 
 void cxTokenList::vClear() {
   for (AtomSlot& slot : m_atomCache) slot = AtomSlot{};
-  m_tokens.clear();
+  // Keep one chunk of tokens for reuse; drop the rest.
+  if (m_tokenChunks.size() > 1) m_tokenChunks.resize(1);
+  m_nCount = 0;
   // Keep one text block for reuse; drop the rest.
   if (m_blocks.size() > 1) m_blocks.resize(1);
   m_nBlockUsed = 0;

@@ -4,7 +4,6 @@
 // to its elements, so it must outlive them.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -53,8 +52,8 @@ class cxTokenList {
   bool bIsEnd(const cxToken* p) const { return p == &m_end; }
   static cxToken* pNext(const cxToken* p) { return p->pNext; }
   static cxToken* pPrev(const cxToken* p) { return p->pPrev; }
-  std::size_t nCount() const { return m_tokens.size(); }
-  bool bEmpty() const { return m_tokens.empty(); }
+  std::size_t nCount() const { return m_nCount; }
+  bool bEmpty() const { return m_nCount == 0; }
 
  private:
   const char* pszStore(std::string_view text);
@@ -71,7 +70,11 @@ class cxTokenList {
   };
   AtomSlot m_atomCache[64];
   cxToken m_end;
-  std::deque<cxToken> m_tokens;
+  // Tokens in chunks of a fixed size that never move; a deque's small nodes
+  // would allocate every dozen tokens.
+  cxToken& newToken();
+  std::vector<std::unique_ptr<cxToken[]>> m_tokenChunks;
+  std::size_t m_nCount = 0;
   // Text storage: large blocks, each text zero-terminated inside one block.
   struct Block {
     std::unique_ptr<char[]> p;

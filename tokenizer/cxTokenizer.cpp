@@ -316,12 +316,14 @@ void cxTokenizer::vFinishToken() {
   if (pRule == nullptr) throw cxTokenizerException(ERR_COMPILER_UNSPECIFIED);
 
   const std::string& pending = ctx.strPending;
-  m_strToken.assign(pending, static_cast<std::size_t>(a.nStart),
-                    static_cast<std::size_t>(a.nAcceptEnd - a.nStart));
+  // A rule that supplies its token's text (numbers, strings) is asked first:
+  // the matched characters are then not needed.
+  if (!pRule->bGetTokenText(ctx, m_strToken)) {
+    m_strToken.assign(pending, static_cast<std::size_t>(a.nStart),
+                      static_cast<std::size_t>(a.nAcceptEnd - a.nStart));
+  }
   m_strPiece.assign(pending, 0, static_cast<std::size_t>(a.nStart));
   m_strRest.assign(pending, static_cast<std::size_t>(a.nAcceptEnd));
-
-  if (pRule->bGetTokenText(ctx, m_strRuleText)) m_strToken.swap(m_strRuleText);
   if (pRule->bHasReinsertText(ctx)) {
     std::string strReinsert;
     pRule->vGetReinsertText(ctx, strReinsert);
