@@ -139,8 +139,9 @@ class cxaParseResult {
   // Writes every pending mark before an append, all at the present count.
   void vFlushMarks() {
     if (m_nPending == 0) return;
-    m_marks.insert(m_marks.end(), static_cast<std::size_t>(m_nPending),
-                   static_cast<std::int32_t>(m_events.size()));
+    // Mostly one or two marks: push_back stays inline where insert would not.
+    const auto nAt = static_cast<std::int32_t>(m_events.size());
+    for (std::int32_t i = 0; i < m_nPending; ++i) m_marks.push_back(nAt);
     m_nPending = 0;
   }
   void vSimplify();

@@ -135,6 +135,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
   std::int32_t nDead = 0;
   std::int32_t nClosed = 0;
   bool bEmit = false;
+  bool bAnyDead = false;  // whether the pass below marked an attempt dead
 
   // List order is back to front in the vector; attempts inserted during this
   // pass land behind the index and are not visited.
@@ -151,6 +152,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
       cxMatchAttempt& a = ctx.m_attempts[k];
       if (a.nAcceptEnd == -1) {
         a.bDead = true;
+        bAnyDead = true;
         ++nDead;
       } else {
         a.bClosed = true;
@@ -164,6 +166,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
       vInsertAttempt(nLength - pNode->nStartLength, pNode, bComplete, nLength);
       ++nSeen;
       ctx.m_attempts[k].bDead = true;
+      bAnyDead = true;
     }
     cxMatchAttempt& a = ctx.m_attempts[k];
     if (bComplete) {
@@ -190,13 +193,15 @@ void cxTokenizer::vNextToken(bool bFlush) {
       vKeepOnly(pBestAtEnd());
       nDead = static_cast<std::int32_t>(ctx.m_attempts.size()) - 1;
       bEmit = true;
+      bAnyDead = true;
     }
     if (nSeen - nDead == nClosed) {
       if (nClosed != 1) vKeepOnly(pBestClosed());
       bEmit = true;
+      bAnyDead = true;
     }
   }
-  vRemoveDead();
+  if (bAnyDead) vRemoveDead();
 
   // Only a step that saw a closed attempt can have one to settle.
   if (!bEmit && !bFinal && m_bShortcuts && nClosed > 0) bEmit = bSettleClosedAttempts();
