@@ -327,8 +327,17 @@ void cxTokenizer::vFinishToken() {
     m_strToken.assign(pending, static_cast<std::size_t>(a.nStart),
                       static_cast<std::size_t>(a.nAcceptEnd - a.nStart));
   }
-  m_strPiece.assign(pending, 0, static_cast<std::size_t>(a.nStart));
-  m_strRest.assign(pending, static_cast<std::size_t>(a.nAcceptEnd));
+  // Mostly both are empty: a token follows a token.
+  if (a.nStart == 0) {
+    m_strPiece.clear();
+  } else {
+    m_strPiece.assign(pending, 0, static_cast<std::size_t>(a.nStart));
+  }
+  if (static_cast<std::size_t>(a.nAcceptEnd) == pending.size()) {
+    m_strRest.clear();
+  } else {
+    m_strRest.assign(pending, static_cast<std::size_t>(a.nAcceptEnd));
+  }
   if (pRule->bHasReinsertText(ctx)) {
     std::string strReinsert;
     pRule->vGetReinsertText(ctx, strReinsert);
@@ -344,7 +353,8 @@ void cxTokenizer::vFinishToken() {
     vDeliver(m_strPiece, nullptr);
   }
   vDeliver(m_strToken, pRule);
-  ctx.vClear();
+  // Only matching a piece leaves anything behind in the context.
+  if (!m_strPiece.empty()) ctx.vClear();
   // A line comment that ends with the input completes without clearing the
   // flag itself; once its token is out no rule is consuming any more.
   ctx.nFlags &= ~CTXF_RULE_ACTIVE;
