@@ -12,15 +12,16 @@ constexpr std::size_t kTokenChunk = 4096;
 }  // namespace
 
 cxToken& cxTokenList::newToken() {
-  const std::size_t nInChunk = m_nCount % kTokenChunk;
-  const std::size_t nChunk = m_nCount / kTokenChunk;
-  if (nInChunk == 0 && nChunk == m_tokenChunks.size()) {
-    m_tokenChunks.push_back(std::make_unique_for_overwrite<cxToken[]>(kTokenChunk));
+  if (m_pNextToken == m_pChunkEnd) {
+    const std::size_t nChunk = m_nCount / kTokenChunk;
+    if (nChunk == m_tokenChunks.size()) {
+      m_tokenChunks.push_back(std::make_unique<cxToken[]>(kTokenChunk));
+    }
+    m_pNextToken = m_tokenChunks[nChunk].get();
+    m_pChunkEnd = m_pNextToken + kTokenChunk;
   }
   ++m_nCount;
-  cxToken& tok = m_tokenChunks[nChunk][nInChunk];
-  tok = cxToken{};
-  return tok;
+  return *m_pNextToken++;  // every field is set by the caller
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
@@ -86,6 +87,7 @@ void cxTokenList::vClear() {
   // Keep one chunk of tokens for reuse; drop the rest.
   if (m_tokenChunks.size() > 1) m_tokenChunks.resize(1);
   m_nCount = 0;
+  m_pNextToken = m_pChunkEnd = nullptr;
   // Keep one text block for reuse; drop the rest.
   if (m_blocks.size() > 1) m_blocks.resize(1);
   m_nBlockUsed = 0;

@@ -75,6 +75,8 @@ class cxTokenList {
   cxToken& newToken();
   std::vector<std::unique_ptr<cxToken[]>> m_tokenChunks;
   std::size_t m_nCount = 0;
+  cxToken* m_pNextToken = nullptr;  // the free slot in the current chunk
+  cxToken* m_pChunkEnd = nullptr;
   // Text storage: large blocks, each text zero-terminated inside one block.
   struct Block {
     std::unique_ptr<char[]> p;
