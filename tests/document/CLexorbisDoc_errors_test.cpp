@@ -86,8 +86,7 @@ TEST(CLexorbisDocErrors, BlamesTheLineThatFailedAndBuildsTheEngineFromTheRest) {
       {"identical rule lines", "[tokens]\n1:x\n[grammar]\n{a}=0:{x$}\n{a}=0:{x$}\n",
        strBlock("ANERR_DUPLICATE_CUSTID", 5, "{a}=0:{x$}"),
        "[tokens]|1:x|[grammar]|{a}=0:{x$}|!{a}=0:{x$}|", "1"},
-      // A clash of token ids carries no line index, only the first holder's
-      // line; the text search finds that one.
+      // A clash of token ids names the first holder: its text and its line.
       {"duplicate token id", "[tokens]\n5:a\n5:b\n", strBlock("ANERR_DUPLICATE_CUSTID", 2, "5:a"),
        "[tokens]|!5:a|5:b|", "5"},
   };
