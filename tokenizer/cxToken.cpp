@@ -11,7 +11,7 @@ constexpr std::size_t kTextBlock = 64 * 1024;
 constexpr std::size_t kTokenChunk = 4096;
 }  // namespace
 
-cxToken& cxTokenList::newToken() {
+cxToken* cxTokenList::pNewToken() {
   if (m_pNextToken == m_pChunkEnd) {
     const std::size_t nChunk = m_nCount / kTokenChunk;
     if (nChunk == m_tokenChunks.size()) {
@@ -21,7 +21,7 @@ cxToken& cxTokenList::newToken() {
     m_pChunkEnd = m_pNextToken + kTokenChunk;
   }
   ++m_nCount;
-  return *m_pNextToken++;  // every field is set by the caller
+  return m_pNextToken++;  // every field is set by the caller
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
@@ -60,7 +60,7 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
   std::int32_t nAtom = nAtomOf(pRule);
   if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);
 
-  cxToken& tok = newToken();
+  cxToken& tok = *pNewToken();
   tok.nTOID = nPos;
   tok.nAtmType = nAtom;
   tok.nIDValue = nIDValue;

@@ -72,7 +72,7 @@ class cxTokenList {
   cxToken m_end;
   // Tokens in chunks of a fixed size that never move; a deque's small nodes
   // would allocate every dozen tokens.
-  cxToken& newToken();
+  cxToken* pNewToken();
   std::vector<std::unique_ptr<cxToken[]>> m_tokenChunks;
   std::size_t m_nCount = 0;
   cxToken* m_pNextToken = nullptr;  // the free slot in the current chunk
