@@ -225,7 +225,7 @@ class CCasesPaneTest : public QObject {
     ArithmeticCopy copy;
     Workbench bench(copy.strGrammar);
     QVERIFY(bench.bShowActive());
-    QCOMPARE(bench.strSummary(), QString("7 passed, 0 failed"));
+    QCOMPARE(bench.strSummary(), QString("8 passed, 0 failed"));
 
     // Parentheses that hold a term instead of an expression: only the case
     // with a sum inside parentheses notices.
@@ -236,7 +236,7 @@ class CCasesPaneTest : public QObject {
     QStringList expected = allPassing(copy.strCases);
     expected.replace(expected.indexOf("ok parentheses come first"), "FAIL parentheses come first");
     QCOMPARE(bench.marks(), expected);
-    QCOMPARE(bench.strSummary(), QString("6 passed, 1 failed"));
+    QCOMPARE(bench.strSummary(), QString("7 passed, 1 failed"));
     // The tooltip shows how the result differs.
     const QString strTip = bench.pane().list()->item(3)->toolTip();
     QVERIFY2(strTip.contains("--- expected\n+++ actual\n@@"), qPrintable(strTip));
@@ -274,15 +274,15 @@ class CCasesPaneTest : public QObject {
     vWrite(copy.strCases,
            strGood + "\n=== added\nrule: term\n--- input\n2 * 3\n--- expect syntax error\n");
     bench.vReparse();
-    QCOMPARE(bench.marks().value(7), QString("FAIL added"));
-    QCOMPARE(bench.strSummary(), QString("7 passed, 1 failed"));
+    QCOMPARE(bench.marks().value(8), QString("FAIL added"));
+    QCOMPARE(bench.strSummary(), QString("8 passed, 1 failed"));
   }
 
   void thePaneFollowsNewOpenAndSaveAs() {
     ArithmeticCopy copy;
     const std::string strCasesBefore = strBytesOf(copy.strCases);
     Workbench bench(copy.strGrammar);
-    QCOMPARE(bench.pane().list()->count(), 7);
+    QCOMPARE(bench.pane().list()->count(), 8);
 
     bench.frame().OnCommand(ID_FILE_NEW);
     QCOMPARE(bench.pane().list()->count(), 0);
@@ -350,8 +350,8 @@ class CCasesPaneTest : public QObject {
     QCOMPARE(strBytesOf(copy.strCases),
              strBefore + "=== a product\nrule: expr\n--- input\n2 * 3\n--- expect tree\n"
                          "expr\n  [2]\n  term\n    [*]\n    [3]\n");
-    QCOMPARE(bench.marks().value(7), QString("ok a product"));
-    QCOMPARE(bench.strSummary(), QString("8 passed, 0 failed"));
+    QCOMPARE(bench.marks().value(8), QString("ok a product"));
+    QCOMPARE(bench.strSummary(), QString("9 passed, 0 failed"));
   }
 };
 
