@@ -1,6 +1,7 @@
 #include "ui/CDialogUnits.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -24,8 +25,24 @@ QFont fontDialog() {
 }
 
 QStringList editorFamilies() {
-  return {QStringLiteral("Courier New"),
-          QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
+  // A list of families passes over a missing name without asking the system
+  // for its stand-in, so the stand-in for "Courier New" (a metric twin such
+  // as Nimbus Mono PS or Liberation Mono) is named next; the system's fixed
+  // font comes last, for a machine with neither.
+  static const QStringList families = [] {
+    QStringList list{QStringLiteral("Courier New")};
+    // No style hint here: with one, the system offers its general fixed font
+    // rather than the name's own stand-in.
+    const QFontInfo info{QFont(list.front())};
+    // A family list takes the plain name, without the " [foundry]" part.
+    QString strStandIn = info.family();
+    const qsizetype nFoundry = strStandIn.indexOf(QStringLiteral(" ["));
+    if (nFoundry > 0) strStandIn.truncate(nFoundry);
+    if (info.fixedPitch() && !list.contains(strStandIn)) list << strStandIn;
+    list << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return list;
+  }();
+  return families;
 }
 
 QFont fontEditor(const QFont& base) {
