@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class cxaParseItem;
@@ -36,8 +37,8 @@ inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
 class CDisplayNode {
  public:
   // pItem is not owned and may be null.
-  CDisplayNode(std::string strText, const cxaParseItem* pItem)
-      : CDisplayNode(true, std::move(strText), pItem) {}
+  CDisplayNode(std::string_view text, const cxaParseItem* pItem)
+      : CDisplayNode(true, text, pItem) {}
   virtual ~CDisplayNode() = default;
   CDisplayNode(const CDisplayNode&) = delete;
   CDisplayNode& operator=(const CDisplayNode&) = delete;
@@ -53,15 +54,16 @@ class CDisplayNode {
   const cxaParseItem* pParseNode;
 
  protected:
-  CDisplayNode(bool bIsLeaf, std::string strText, const cxaParseItem* pItem)
-      : bLeaf(bIsLeaf), strLabel(std::move(strText)), pParseNode(pItem) {}
+  // The label is copied once, straight into place: a tree has a box per token.
+  CDisplayNode(bool bIsLeaf, std::string_view text, const cxaParseItem* pItem)
+      : bLeaf(bIsLeaf), strLabel(text), pParseNode(pItem) {}
 };
 
 // A box with the boxes below it, in parse order.
 class CDisplayBranch final : public CDisplayNode {
  public:
-  CDisplayBranch(std::string strText, const cxaParseItem* pItem)
-      : CDisplayNode(false, std::move(strText), pItem) {}
+  CDisplayBranch(std::string_view text, const cxaParseItem* pItem)
+      : CDisplayNode(false, text, pItem) {}
   // Destroys the whole subtree without recursing into its depth.
   ~CDisplayBranch() override;
 

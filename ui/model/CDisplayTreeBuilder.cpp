@@ -16,7 +16,7 @@ std::unique_ptr<CDisplayBranch> pBranchBox(const cxaParseBranch& branch, CAtomNa
 
 std::unique_ptr<CDisplayNode> pLeafBox(const cxaParseNode& leaf) {
   const char* const pszText = leaf.pszGetText();
-  return std::make_unique<CDisplayNode>(pszText ? pszText : "<NULL>", &leaf);
+  return std::make_unique<CDisplayNode>(std::string_view(pszText ? pszText : "<NULL>"), &leaf);
 }
 
 }  // namespace
