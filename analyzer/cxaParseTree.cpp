@@ -76,11 +76,11 @@ cxaItemRun& cxaItemRun::operator=(cxaItemRun&& other) noexcept {
 cxaParseBranch::cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority,
                                bool bLeft, bool bRight)
     : cxaParseItem(TREE_ITEM_BRANCH),
+      bLeftRec(bLeft),
+      bRightRec(bRight),
       nAtmType(nAtom),
       nIDValue(nId),
-      nPrio(nPriority),
-      bLeftRec(bLeft),
-      bRightRec(bRight) {}
+      nPrio(nPriority) {}
 
 cxaParseBranch::~cxaParseBranch() {
   cxaTreeItem* const pChildren = pFirst;

@@ -38,10 +38,11 @@ class cxaTreeItem {
   virtual bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
   virtual bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }
 
-  std::uint8_t nKind;
   cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
   cxaTreeItem* pPrev = nullptr;
   cxaTreeItem* pNext = nullptr;
+  // Last, so that a branch's small fields fill the padding behind it.
+  std::uint8_t nKind;
 };
 
 // What the views and the properties dialogs ask of any item.
@@ -115,13 +116,15 @@ class cxaParseBranch final : public cxaParseItem {
   // parent and neighbours.
   static void vExchange(cxaTreeItem* pA, cxaTreeItem* pB);
 
-  cxaTreeItem* pFirst = nullptr;
-  cxaTreeItem* pLast = nullptr;
-  std::int32_t nAtmType;
-  std::int32_t nIDValue;   // custom id of the alternative; BRANCH_ID_ROOT, BRANCH_ID_REBALANCED
-  std::int32_t nPrio;      // "Prec.Prio"; BRANCH_PRIO_NONE without a rule definition
+  // In this order a branch takes 64 bytes: the first three sit in the item's
+  // padding. One branch stands for about every second token.
   bool bLeftRec;
   bool bRightRec;
+  std::int32_t nAtmType;
+  cxaTreeItem* pFirst = nullptr;
+  cxaTreeItem* pLast = nullptr;
+  std::int32_t nIDValue;   // custom id of the alternative; BRANCH_ID_ROOT, BRANCH_ID_REBALANCED
+  std::int32_t nPrio;      // "Prec.Prio"; BRANCH_PRIO_NONE without a rule definition
 };
 
 class cxaParseNode final : public cxaParseItem {

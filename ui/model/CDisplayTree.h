@@ -43,20 +43,21 @@ class CDisplayNode {
   CDisplayNode(const CDisplayNode&) = delete;
   CDisplayNode& operator=(const CDisplayNode&) = delete;
 
-  bool bLeaf;
-  CRgb crFill = kDisplayFillDefault;
-  CRgb crFrame = kDisplayFrameDefault;
   std::string strLabel;
+  const cxaParseItem* pParseNode;
   // Where the window drew the box at its last paint; 0 until drawn.
   std::int32_t nColumn = 0;
   std::int32_t nLevel = 0;
   std::int32_t nSpan = 0;
-  const cxaParseItem* pParseNode;
+  // The small fields last, so that a branch's flag fills the padding behind.
+  bool bLeaf;
+  CRgb crFill = kDisplayFillDefault;
+  CRgb crFrame = kDisplayFrameDefault;
 
  protected:
   // The label is copied once, straight into place: a tree has a box per token.
   CDisplayNode(bool bIsLeaf, std::string_view text, const cxaParseItem* pItem)
-      : bLeaf(bIsLeaf), strLabel(text), pParseNode(pItem) {}
+      : strLabel(text), pParseNode(pItem), bLeaf(bIsLeaf) {}
 };
 
 // A box with the boxes below it, in parse order.
@@ -69,8 +70,8 @@ class CDisplayBranch final : public CDisplayNode {
 
   CDisplayNode* pAppend(std::unique_ptr<CDisplayNode> pChild);
 
-  std::vector<std::unique_ptr<CDisplayNode>> children;
   bool bExpanded = true;
+  std::vector<std::unique_ptr<CDisplayNode>> children;
 };
 
 // The text `lexo parse` prints: one line per box the window would draw, depth
