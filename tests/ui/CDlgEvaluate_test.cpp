@@ -30,6 +30,7 @@
 #include <string>
 
 #include "analyzer/cxAtomTable.h"
+#include "tests/ui/BoxGridText.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
 #include "document/CDocPrompter.h"
@@ -162,19 +163,6 @@ struct Dialog {
   QLabel* analyze;
   CParseTreeWnd* tree;
 };
-
-// The recorded grid as "level: column:label ..." lines joined by " | ".
-QString strGrid(const CBoxGrid& grid) {
-  std::map<std::int32_t, QStringList> levels;
-  for (const auto& [nColumn, column] : grid) {
-    for (const auto& [nLevel, pNode] : column) {
-      levels[nLevel] << QString::number(nColumn) + ":" + QString::fromStdString(pNode->strLabel);
-    }
-  }
-  QStringList lines;
-  for (const auto& [nLevel, labels] : levels) lines << labels.join(' ');
-  return lines.join(" | ");
-}
 
 void vRightClick(QWidget* pWidget, QPoint pt) {
   QMouseEvent event(QEvent::MouseButtonRelease, QPointF(pt), QPointF(pWidget->mapToGlobal(pt)),

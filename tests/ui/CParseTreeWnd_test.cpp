@@ -18,45 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/BoxGridText.h"
+#include "tests/ui/model/DisplayTreeText.h"
 #include "ui/model/CDisplayTree.h"
 
 namespace {
-
-// A display tree from a compact text: words are leaves, "Name(" opens an
-// expanded branch, "Name[" a collapsed one, ")" or "]" closes it.
-std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
-  std::vector<CDisplayBranch*> open{pRoot.get()};
-  std::istringstream in(strText);
-  std::string strWord;
-  while (in >> strWord) {
-    const char cLast = strWord.back();
-    if (strWord == ")" || strWord == "]") {
-      open.pop_back();
-    } else if (strWord.size() > 1 && (cLast == '(' || cLast == '[')) {
-      auto pBranch =
-          std::make_unique<CDisplayBranch>(strWord.substr(0, strWord.size() - 1), nullptr);
-      pBranch->bExpanded = cLast == '(';
-      open.push_back(static_cast<CDisplayBranch*>(open.back()->pAppend(std::move(pBranch))));
-    } else {
-      open.back()->pAppend(std::make_unique<CDisplayNode>(strWord, nullptr));
-    }
-  }
-  return pRoot;
-}
-
-// The grid as "level: labels by column" lines, one per level.
-QString strGrid(const CBoxGrid& grid) {
-  std::map<std::int32_t, QStringList> levels;
-  for (const auto& [nColumn, column] : grid) {
-    for (const auto& [nLevel, pNode] : column) {
-      levels[nLevel] << QString::number(nColumn) + ":" + QString::fromStdString(pNode->strLabel);
-    }
-  }
-  QStringList lines;
-  for (const auto& [nLevel, labels] : levels) lines << labels.join(' ');
-  return lines.join(" | ");
-}
 
 void vSendMouse(QWidget* pWidget, QEvent::Type nType, Qt::MouseButton button, QPoint pt) {
   const Qt::MouseButtons buttons =

@@ -7,33 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/model/DisplayTreeText.h"
 #include "ui/model/CDisplayTree.h"
 
 namespace {
-
-// A display tree from a compact text: words are leaves, "Name(" opens an
-// expanded branch, "Name[" a collapsed one, ")" or "]" closes it:
-// "E( 1 + T[ 2 ] )". The root is unlabelled.
-std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
-  std::vector<CDisplayBranch*> open{pRoot.get()};
-  std::istringstream in(strText);
-  std::string strWord;
-  while (in >> strWord) {
-    const char cLast = strWord.back();
-    if (strWord == ")" || strWord == "]") {
-      open.pop_back();
-    } else if (strWord.size() > 1 && (cLast == '(' || cLast == '[')) {
-      auto pBranch =
-          std::make_unique<CDisplayBranch>(strWord.substr(0, strWord.size() - 1), nullptr);
-      pBranch->bExpanded = cLast == '(';
-      open.push_back(static_cast<CDisplayBranch*>(open.back()->pAppend(std::move(pBranch))));
-    } else {
-      open.back()->pAppend(std::make_unique<CDisplayNode>(strWord, nullptr));
-    }
-  }
-  return pRoot;
-}
 
 // The placed boxes as "label:column/level/span", level by level.
 std::string strPlaced(const CParseTreeLayout& layout) {

@@ -1,0 +1,23 @@
+#pragma once
+// The parse tree window's recorded grid as text for the widget tests:
+// "column:label ..." per level, levels joined by " | ".
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+
+#include "ui/model/CDisplayTree.h"
+#include "ui/model/CParseTreeLayout.h"
+
+inline QString strGrid(const CBoxGrid& grid) {
+  std::map<std::int32_t, QStringList> levels;
+  for (const auto& [nColumn, column] : grid) {
+    for (const auto& [nLevel, pNode] : column) {
+      levels[nLevel] << QString::number(nColumn) + ":" + QString::fromStdString(pNode->strLabel);
+    }
+  }
+  QStringList lines;
+  for (const auto& [nLevel, labels] : levels) lines << labels.join(' ');
+  return lines.join(" | ");
+}
