@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LexoRunner.h"
+#include "tests/ExampleGrammars.h"
 
 namespace {
 
@@ -168,17 +169,7 @@ TEST(lexoOutline, PrintsTheGrammarTreeWithTabSeparatedData) {
 
 // What `make run` does, for every example.
 TEST(lexoExamples, CheckCleanlyAndParseTheirSamples) {
-  struct Case {
-    const char* pszGrammar;
-    const char* pszSample;
-    const char* pszRule;
-  };
-  const Case cases[] = {
-      {"arithmetic.lexo", "arithmetic.txt", "expr"},
-      {"json.lexo", "json.txt", "value"},
-      {"statements.lexo", "statements.txt", "program"},
-  };
-  for (const Case& c : cases) {
+  for (const ExampleGrammar& c : kExampleGrammars) {
     SCOPED_TRACE(c.pszGrammar);
     const LexoResult check = runLexo({"check", strExample(c.pszGrammar)});
     EXPECT_EQ(check.nStatus, 0);

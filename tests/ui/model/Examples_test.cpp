@@ -11,6 +11,7 @@
 #include "document/CDocPrompter.h"
 #include "document/CLexorbisDoc.h"
 #include "foundation/cxCharStream.h"
+#include "tests/ExampleGrammars.h"
 #include "ui/model/CDisplayTree.h"
 #include "ui/model/CDisplayTreeBuilder.h"
 
@@ -58,17 +59,7 @@ Evaluation evaluate(cxCompiler& compiler, const std::string& strRule, const std:
 }  // namespace
 
 TEST(Examples, OpenWithoutErrorsAndMatchTheirWholeSample) {
-  struct Case {
-    const char* pszGrammar;
-    const char* pszSample;
-    const char* pszRule;
-  };
-  const Case cases[] = {
-      {"arithmetic.lexo", "arithmetic.txt", "expr"},
-      {"json.lexo", "json.txt", "value"},
-      {"statements.lexo", "statements.txt", "program"},
-  };
-  for (const Case& c : cases) {
+  for (const ExampleGrammar& c : kExampleGrammars) {
     SCOPED_TRACE(c.pszGrammar);
     const std::string strBytes = strRead(strExample(c.pszGrammar));
     ASSERT_FALSE(strBytes.empty());
