@@ -14,10 +14,11 @@
 #include "analyzer/cxaParseTree.h"
 #include "bench/ArithmeticWorkload.h"
 #include "compiler/cxCompiler.h"
+#include "foundation/ctkText.h"
 #include "foundation/cxCharStream.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
-#include "ui/model/CParseTreeLayout.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
+#include "views/CParseTreeLayout.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ std::string strReadFile(const std::string& strPath) {
 // The example grammar as the document hands it to the engine: lines joined
 // with line feeds.
 std::string strGrammarText() {
-  std::string strText = strReadFile(LEXORBIS_SOURCE_DIR "/examples/arithmetic.lexo");
-  std::string strOut;
-  for (const char c : strText) {
-    if (c != '\r') strOut += c;
-  }
-  return strOut;
+  return strCrLfToLf(strReadFile(LEXORBIS_SOURCE_DIR "/examples/arithmetic.lexo"));
 }
 
 std::unique_ptr<cxCompiler> pCompile(const std::string& strGrammar) {

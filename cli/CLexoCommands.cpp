@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,52 +11,33 @@
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
-#include "ui/model/CParseTreeJson.h"
+#include "views/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
-#include "document/CDocPrompter.h"
 #include "document/CIdRenumber.h"
 #include "document/CGrammarFile.h"
 #include "document/CLexorbisDoc.h"
 #include "document/CMemoryEditor.h"
+#include "document/CRecordingPrompter.h"
 #include "foundation/ctkErrors.h"
+#include "foundation/ctkText.h"
 #include "foundation/cxCharStream.h"
-#include "ui/model/CAtomNames.h"
-#include "ui/model/CCaseRunner.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
-#include "ui/model/CGrammarOutline.h"
+#include "views/CAtomNames.h"
+#include "views/CCaseRunner.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
+#include "views/CGrammarOutline.h"
+#include "views/CPropertiesText.h"
+#include "views/CStageTiming.h"
 
 namespace {
-
-// What the document would show in message boxes, kept for printing.
-class CLexoPrompter final : public CDocPrompter {
- public:
-  void vShowErrorReport(const std::string& strReport) override { strErrorReport = strReport; }
-  // lexo never saves through the document.
-  bool bAskSaveAnyway(const std::string&) override { return false; }
-  void vShowFileError(const std::string& strMessage) override { strFileError = strMessage; }
-
-  std::string strErrorReport;
-  std::string strFileError;
-};
 
 // A grammar file opened as the workbench opens it. The prompter outlives the
 // document, as the document requires.
 struct COpenGrammar {
-  CLexoPrompter prompter;
+  CRecordingPrompter prompter;
   CLexorbisDoc doc{prompter};
 };
-
-std::string strLf(const std::string& strText) {
-  std::string out;
-  out.reserve(strText.size());
-  for (std::size_t i = 0; i < strText.size(); ++i) {
-    if (strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n') continue;
-    out += strText[i];
-  }
-  return out;
-}
 
 // Opens the grammar; nullptr after reporting a file that cannot be read.
 // bReport writes a non-empty error report to standard error, as every
@@ -65,11 +45,11 @@ std::string strLf(const std::string& strText) {
 std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport) {
   auto pGrammar = std::make_unique<COpenGrammar>();
   if (!pGrammar->doc.OnOpenDocument(strPath)) {
-    const std::string& strMessage = pGrammar->prompter.strFileError;
+    const std::string strMessage = pGrammar->prompter.strFileErrors();
     nUsageError(strMessage.empty() ? "Could not open the file '" + strPath + "'." : strMessage);
     return nullptr;
   }
-  if (bReport) std::cerr << strLf(pGrammar->prompter.strErrorReport);
+  if (bReport) std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
   return pGrammar;
 }
 
@@ -117,11 +97,8 @@ class CSampleInput {
 };
 
 void vPrintTokens(const cxTokenList& list) {
-  char prefix[80];
   for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
-    std::snprintf(prefix, sizeof prefix, "AtmType:%3d, IDValue:%5d, TOID:%4d, Text: [", p->nAtmType,
-                  p->nIDValue, p->nTOID);
-    std::cout << prefix << (p->pszText ? p->pszText : "<<NULL>>") << "]\n";
+    std::cout << strTokenStreamLine(*p) << '\n';
   }
 }
 
@@ -152,32 +129,8 @@ void vReportSyntaxError(const cxaParseProgress& progress) {
             << pToken->nTOID << ").\n";
 }
 
-// The dialog's timing: the cost of one clock reading, taken right before the
-// tokenizing stage, is subtracted from each stage; whole microseconds.
-class CStageClock {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  void vStart() {
-    m_t0 = Clock::now();
-    m_t1 = Clock::now();
-  }
-  static double dMsec(Clock::time_point tFrom, Clock::time_point tTo, Clock::duration dCost) {
-    const auto nMicro = std::chrono::duration_cast<std::chrono::microseconds>((tTo - tFrom) - dCost);
-    return static_cast<double>(nMicro.count()) * 0.001;
-  }
-  Clock::duration cost() const { return m_t1 - m_t0; }
-  Clock::time_point started() const { return m_t1; }
-
- private:
-  Clock::time_point m_t0;
-  Clock::time_point m_t1;
-};
-
-void vPrintTime(const char* pszLabel, double dMsec) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%13.4f", dMsec);
-  std::cerr << pszLabel << buffer << '\n';
+void vPrintTime(const char* pszLabel, std::int64_t nMicroseconds) {
+  std::cerr << pszLabel << strStageMsec(nMicroseconds);
 }
 
 int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
@@ -186,8 +139,8 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
   CStageClock clock;
   std::unique_ptr<cxaParseBranch> pTree;
   cxaParseProgress progress{};
-  double dTokenizeMsec = 0;
-  double dAnalyzeMsec = 0;
+  std::int64_t nTokenizeMicro = 0;
+  std::int64_t nAnalyzeMicro = 0;
   try {
     CSampleInput input(compiler, strText);
     clock.vStart();
@@ -197,8 +150,8 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
     const auto t3 = CStageClock::Clock::now();
     pTree = compiler.pParse(nRule, &pStop, &progress);
     const auto t4 = CStageClock::Clock::now();
-    dTokenizeMsec = CStageClock::dMsec(clock.started(), t2, clock.cost());
-    dAnalyzeMsec = CStageClock::dMsec(t3, t4, clock.cost());
+    nTokenizeMicro = clock.nMicroseconds(clock.started(), t2);
+    nAnalyzeMicro = clock.nMicroseconds(t3, t4);
     if (pTree && options.bRebalance) compiler.vRebalance(pTree.get(), nRule);
   } catch (const ctkExceptionBase& e) {
     std::fflush(stdout);  // the dump so far goes before the message
@@ -219,8 +172,8 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
   }
   if (options.bTime) {
     std::cout.flush();
-    vPrintTime("Tokenizing stage msec:", dTokenizeMsec);
-    vPrintTime("Analyzing stage msec:", dAnalyzeMsec);
+    vPrintTime("Tokenizing stage msec:", nTokenizeMicro);
+    vPrintTime("Analyzing stage msec:", nAnalyzeMicro);
   }
   return pTree ? LEXO_OK : LEXO_FAILED;
 }
@@ -295,8 +248,8 @@ int nUsageError(const std::string& strMessage) {
 int nRunCheck(const std::string& strGrammar) {
   const auto pGrammar = pOpen(strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
-  const std::string& strReport = pGrammar->prompter.strErrorReport;
-  std::cout << strLf(strReport);
+  const std::string strReport = pGrammar->prompter.strReports();
+  std::cout << strCrLfToLf(strReport);
   return strReport.empty() ? LEXO_OK : LEXO_FAILED;
 }
 

@@ -1,5 +1,7 @@
 #include "document/CCaseFile.h"
 
+#include "foundation/ctkText.h"
+
 namespace {
 
 bool bStartsWith(std::string_view text, std::string_view prefix) {
@@ -15,23 +17,9 @@ bool bIsBlank(std::string_view line) {
 }
 
 void vSplitLines(std::string_view bytes, CCaseFile& file) {
-  std::size_t nStart = 0;
-  while (nStart < bytes.size()) {
-    const std::size_t nLf = bytes.find('\n', nStart);
-    if (nLf == std::string_view::npos) {
-      file.vecLines.emplace_back(bytes.substr(nStart));
-      file.vecEnds.emplace_back("");
-      return;
-    }
-    std::size_t nEnd = nLf;
-    std::string strEnd = "\n";
-    if (nEnd > nStart && bytes[nEnd - 1] == '\r') {
-      --nEnd;
-      strEnd = "\r\n";
-    }
-    file.vecLines.emplace_back(bytes.substr(nStart, nEnd - nStart));
-    file.vecEnds.push_back(strEnd);
-    nStart = nLf + 1;
+  for (const ctkTextLine& line : vecSplitLines(bytes)) {
+    file.vecLines.emplace_back(line.strText);
+    file.vecEnds.emplace_back(line.strEnd);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <random>
 #include <system_error>
 
+#include "foundation/ctkText.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,18 +72,7 @@ bool bWriteAndClose(FilePtr pFile, std::string_view strBytes, std::string& strRe
 
 std::vector<std::string> vecSplitGrammarText(std::string_view strBytes) {
   std::vector<std::string> vecLines;
-  std::size_t nBegin = 0;
-  while (nBegin < strBytes.size()) {
-    const std::size_t nLf = strBytes.find('\n', nBegin);
-    if (nLf == std::string_view::npos) {
-      vecLines.emplace_back(strBytes.substr(nBegin));
-      break;
-    }
-    std::size_t nEnd = nLf;
-    if (nEnd > nBegin && strBytes[nEnd - 1] == '\r') --nEnd;
-    vecLines.emplace_back(strBytes.substr(nBegin, nEnd - nBegin));
-    nBegin = nLf + 1;
-  }
+  for (const ctkTextLine& line : vecSplitLines(strBytes)) vecLines.emplace_back(line.strText);
   return vecLines;
 }
 

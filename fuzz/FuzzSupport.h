@@ -10,23 +10,16 @@
 
 #include "analyzer/cxAtomTable.h"
 #include "compiler/cxCompiler.h"
-#include "document/CDocPrompter.h"
 #include "document/CLexorbisDoc.h"
 #include "document/CMemoryEditor.h"
 #include "document/CIdRenumber.h"
-#include "ui/model/CAtomNames.h"
-#include "ui/model/CCaseRunner.h"
-#include "ui/model/CGrammarOutline.h"
-
-class CSilentPrompter final : public CDocPrompter {
- public:
-  void vShowErrorReport(const std::string&) override {}
-  bool bAskSaveAnyway(const std::string&) override { return false; }
-  void vShowFileError(const std::string&) override {}
-};
+#include "document/CRecordingPrompter.h"
+#include "views/CAtomNames.h"
+#include "views/CCaseRunner.h"
+#include "views/CGrammarOutline.h"
 
 struct CFuzzGrammar {
-  CSilentPrompter prompter;
+  CRecordingPrompter prompter;
   CLexorbisDoc doc{prompter};
 };
 

@@ -10,7 +10,7 @@
 #include "document/CLexorbisDoc.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CTextCodec.h"
-#include "ui/model/CCaseSuite.h"
+#include "views/CCaseSuite.h"
 
 namespace {
 

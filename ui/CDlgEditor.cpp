@@ -14,7 +14,7 @@
 #include "document/CRedrawSuspension.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CGrammarEdit.h"
-#include "ui/CLineFormat.h"
+#include "views/CLineFormat.h"
 
 namespace {
 

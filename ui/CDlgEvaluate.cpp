@@ -13,7 +13,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -31,49 +30,19 @@
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
-#include "ui/model/CAtomNames.h"
-#include "ui/model/CCaseSuite.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
+#include "views/CAtomNames.h"
+#include "views/CCaseSuite.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
+#include "views/CStageTiming.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-static_assert(Clock::period::num == 1, "whole ticks per second");
-constexpr std::int64_t kClockTicksPerSecond = Clock::period::den;
-
-std::int64_t nTicks(Clock::time_point tFrom, Clock::time_point tTo) {
-  return static_cast<std::int64_t>((tTo - tFrom).count());
-}
 
 bool bIsEnterKey(const QKeyEvent& event) {
   return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
 }  // namespace
-
-std::int64_t nStageMicroseconds(std::int64_t nStageTicks, std::int64_t nReadingTicks,
-                                std::int64_t nTicksPerSecond) {
-  const std::int64_t nTicksNet = nStageTicks - nReadingTicks;
-  // Whole seconds and the rest apart, so that ticks * 1,000,000 cannot
-  // overflow for long stages; both parts truncate toward zero alike.
-  return (nTicksNet / nTicksPerSecond) * 1000000 +
-         (nTicksNet % nTicksPerSecond) * 1000000 / nTicksPerSecond;
-}
-
-std::string strStageMsec(std::int64_t nMicroseconds) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%13.4f\n", static_cast<double>(nMicroseconds) * 0.001);
-  return buffer;
-}
-
-std::string strEvaluationError(const ctkExceptionBase& error) {
-  std::string strReport =
-      std::string("Error '") + pszErrorName(error.nCode()) + "' during evaluation.";
-  const char* const pszText = error.pszText();
-  if (pszText != nullptr && *pszText != '\0') strReport += std::string("\n") + pszText;
-  return strReport;
-}
 
 CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pParent)
     : QDialog(pParent),
@@ -218,11 +187,11 @@ void CDlgEvaluate::vEvaluate(bool bReport) {
   }
 
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSampleText(), "<unnamed>");
-  Clock::time_point t0, t1, t2, t3, t4;
+  using Clock = CStageClock::Clock;
+  CStageClock clock;
+  Clock::time_point t2, t3, t4;
   try {
-    // Two readings in direct succession measure what one reading costs.
-    t0 = Clock::now();
-    t1 = Clock::now();
+    clock.vStart();
     m_pCompiler->vReset();
     m_pCompiler->vSetInput(pStream.get());
     m_pCompiler->vSetWatchedIds(nullptr, 0);
@@ -252,11 +221,9 @@ void CDlgEvaluate::vEvaluate(bool bReport) {
     vShowTree();
   }
 
-  const std::int64_t nReading = nTicks(t0, t1);
-  m_pLabelTokenizeMsec->setText(QString::fromStdString(
-      strStageMsec(nStageMicroseconds(nTicks(t1, t2), nReading, kClockTicksPerSecond))));
-  m_pLabelAnalyzeMsec->setText(QString::fromStdString(
-      strStageMsec(nStageMicroseconds(nTicks(t3, t4), nReading, kClockTicksPerSecond))));
+  m_pLabelTokenizeMsec->setText(
+      QString::fromStdString(strStageMsec(clock.nMicroseconds(clock.started(), t2))));
+  m_pLabelAnalyzeMsec->setText(QString::fromStdString(strStageMsec(clock.nMicroseconds(t3, t4))));
 }
 
 void CDlgEvaluate::OnRebalance() {

@@ -104,16 +104,3 @@ class CDlgEvaluate : public QDialog {
   CParseTreeWnd* m_pWndParseTree = nullptr;  // 1000, over frame 1006
   QPushButton* m_pButtonSaveCase = nullptr;
 };
-
-// The stage timing, widget-free. A stage's microseconds: its clock ticks less
-// the cost of one clock reading, scaled by the clock's ticks per second, in
-// 64-bit integers and truncated toward zero. Exact for any stage a 64-bit
-// tick count can hold.
-std::int64_t nStageMicroseconds(std::int64_t nStageTicks, std::int64_t nReadingTicks,
-                                std::int64_t nTicksPerSecond);
-// A time label's text: the milliseconds in a field of 13 with four decimals,
-// then a line feed.
-std::string strStageMsec(std::int64_t nMicroseconds);
-// The report of an engine failure: "Error 'NAME' during evaluation." and,
-// when the exception carries a text, that text on a second line.
-std::string strEvaluationError(const ctkExceptionBase& error);

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "ui/CDialogUnits.h"
-#include "ui/CPropertiesText.h"
+#include "views/CPropertiesText.h"
 #include "ui/CTextCodec.h"
 
 CDlgProperties::CDlgProperties(const cxCompiler& engine, const cxaParseItem* pItem,

@@ -13,7 +13,7 @@
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CTextCodec.h"
-#include "ui/model/CGrammarOutline.h"
+#include "views/CGrammarOutline.h"
 
 CLeftView::CLeftView(CLexorbisDoc& doc, QWidget* pParent) : QTreeWidget(pParent), m_pDoc(&doc) {
   setFont(fontDialog());

@@ -11,7 +11,7 @@
 #include "ui/CCommands.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CTextCodec.h"
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 namespace {
 

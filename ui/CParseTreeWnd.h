@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/model/CParseTreeLayout.h"
+#include "views/CParseTreeLayout.h"
 
 class cxCompiler;
 class CDisplayBranch;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "foundation/ctkText.h"
+
 namespace {
 
 // Keep in step with CTextCodec::kBreakers. A lone CR gets a visible symbol;
@@ -17,8 +19,6 @@ QString qstrFromUtf8(std::string_view strBytes) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
   return decoder.decode(QByteArrayView(strBytes.data(), static_cast<qsizetype>(strBytes.size())));
 }
-
-bool bIsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 std::string strUtf8Of(char16_t c) {
   const QString q(QChar{c});
@@ -35,42 +35,6 @@ bool bOccursIn(const std::vector<std::string_view>& vecTexts, char16_t c) {
 }
 
 }  // namespace
-
-bool bIsValidUtf8(std::string_view strBytes) {
-  std::size_t i = 0;
-  const std::size_t n = strBytes.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(strBytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t nMore = 0;
-    unsigned char nLow = 0x80;  // bounds of the second byte, against overlong
-    unsigned char nHigh = 0xBF;  // forms, surrogates and values past U+10FFFF
-    if (c >= 0xC2 && c <= 0xDF) {
-      nMore = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      nMore = 2;
-      if (c == 0xE0) nLow = 0xA0;
-      if (c == 0xED) nHigh = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      nMore = 3;
-      if (c == 0xF0) nLow = 0x90;
-      if (c == 0xF4) nHigh = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i <= nMore) return false;
-    const auto c1 = static_cast<unsigned char>(strBytes[i + 1]);
-    if (c1 < nLow || c1 > nHigh) return false;
-    for (std::size_t k = 2; k <= nMore; ++k) {
-      if (!bIsContinuation(static_cast<unsigned char>(strBytes[i + k]))) return false;
-    }
-    i += nMore + 1;
-  }
-  return true;
-}
 
 QString qstrFromBytes(std::string_view strBytes) {
   const auto nSize = static_cast<qsizetype>(strBytes.size());

@@ -17,8 +17,7 @@
 #include <string_view>
 #include <vector>
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool bIsValidUtf8(std::string_view strBytes);
+#include "foundation/ctkText.h"  // bIsValidUtf8, which the callers of the codec use
 
 // Bytes for a message, a tree item or a dialog: UTF-8 when valid, else
 // Latin-1. CR LF becomes a single line break.

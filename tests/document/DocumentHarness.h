@@ -12,26 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "document/CDocPrompter.h"
 #include "document/CDocView.h"
 #include "document/CIdRenumber.h"
 #include "document/CLexorbisDoc.h"
 #include "document/CMemoryEditor.h"
+#include "document/CRecordingPrompter.h"
 
-struct RecordingPrompter : CDocPrompter {
-  void vShowErrorReport(const std::string& strReport) override { vecReports.push_back(strReport); }
-  bool bAskSaveAnyway(const std::string& strQuestion) override {
-    vecQuestions.push_back(strQuestion);
-    return bAnswerYes;
-  }
-  void vShowFileError(const std::string& strMessage) override {
-    vecFileErrors.push_back(strMessage);
-  }
-
-  bool bAnswerYes = true;
-  std::vector<std::string> vecReports;
-  std::vector<std::string> vecQuestions;
-  std::vector<std::string> vecFileErrors;
+// The document tests answer Yes to the save question unless they say otherwise.
+struct RecordingPrompter : CRecordingPrompter {
+  RecordingPrompter() : CRecordingPrompter(true) {}
 };
 
 class EditorView : public CDocView {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CParseTreeLayout.h"
+#include "views/CDisplayTree.h"
+#include "views/CParseTreeLayout.h"
 
 inline QString strGrid(const CBoxGrid& grid) {
   std::map<std::int32_t, QStringList> levels;

@@ -40,7 +40,7 @@
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
 #include "ui/CUiPrompter.h"
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 namespace {
 

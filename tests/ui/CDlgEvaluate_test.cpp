@@ -33,7 +33,7 @@
 #include "tests/ui/BoxGridText.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
-#include "document/CDocPrompter.h"
+#include "document/CRecordingPrompter.h"
 #include "document/CGrammarFile.h"
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
@@ -42,17 +42,10 @@
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
 
 namespace {
-
-struct SilentPrompter : CDocPrompter {
-  void vShowErrorReport(const std::string& strReport) override { strReports += strReport; }
-  bool bAskSaveAnyway(const std::string&) override { return false; }
-  void vShowFileError(const std::string& strMessage) override { strReports += strMessage; }
-  std::string strReports;
-};
 
 std::string strBytesOf(const std::string& strPath) {
   std::string strBytes;
@@ -76,13 +69,13 @@ struct OpenDoc {
         strPath = strCopy;
       }
       const bool bOpened = doc.OnOpenDocument(strPath);
-      if (!bOpened || !prompter.strReports.empty()) qFatal("cannot open %s", pszExample);
+      if (!bOpened || !prompter.strShown().empty()) qFatal("cannot open %s", pszExample);
     }
     doc.compiler().vSetDumpSink(nullptr);  // keep the test's output readable
   }
   std::string strCases() const { return strCaseFileFor(strPath); }
 
-  SilentPrompter prompter;
+  CRecordingPrompter prompter;
   CLexorbisDoc doc;
   std::string strPath;
 };
@@ -274,43 +267,6 @@ class CDlgEvaluateTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void stageTimesAreIntegerMicrosecondsShownInMilliseconds_data() {
-    QTest::addColumn<qint64>("nTicks");
-    QTest::addColumn<qint64>("nReading");
-    QTest::addColumn<qint64>("nPerSecond");
-    QTest::addColumn<qint64>("nMicro");
-    QTest::addColumn<QString>("strLabel");
-    QTest::newRow("zero") << qint64(700) << qint64(700) << qint64(1000000000) << qint64(0)
-                          << "       0.0000\n";
-    QTest::newRow("truncated") << qint64(1999) << qint64(0) << qint64(1000000000) << qint64(1)
-                               << "       0.0010\n";
-    QTest::newRow("reading costs more")
-        << qint64(100) << qint64(2600) << qint64(1000000000) << qint64(-2) << "      -0.0020\n";
-    QTest::newRow("odd frequency")
-        << qint64(10) << qint64(0) << qint64(3) << qint64(3333333) << "    3333.3330\n";
-    // Three hours of nanoseconds: ticks * 1,000,000 would overflow 64 bits.
-    QTest::newRow("long stage") << qint64(10800) * 1000000000 << qint64(0) << qint64(1000000000)
-                                << qint64(10800) * 1000000 << "10800000.0000\n";
-  }
-  void stageTimesAreIntegerMicrosecondsShownInMilliseconds() {
-    QFETCH(qint64, nTicks);
-    QFETCH(qint64, nReading);
-    QFETCH(qint64, nPerSecond);
-    QFETCH(qint64, nMicro);
-    QFETCH(QString, strLabel);
-    QCOMPARE(nStageMicroseconds(nTicks, nReading, nPerSecond), nMicro);
-    QCOMPARE(QString::fromStdString(strStageMsec(nMicro)), strLabel);
-  }
-
-  void anEngineErrorIsReportedByNameAndText() {
-    QCOMPARE(strEvaluationError(ctkExceptionBase(LEXERR_INVALID_ESCAPE_SEQUENCE)),
-             std::string("Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation."));
-    QCOMPARE(strEvaluationError(cxAnalyzerException(ANERR_UNKNOWN_RULE, "{x}")),
-             std::string("Error 'ANERR_UNKNOWN_RULE' during evaluation.\n{x}"));
-    QCOMPARE(strEvaluationError(cxAnalyzerException(ANERR_UNKNOWN_RULE, "")),
-             std::string("Error 'ANERR_UNKNOWN_RULE' during evaluation."));
-  }
-
   void theRulesAreListedSortedWithTheirAtomIds() {
     OpenDoc open("arithmetic.lexo");
     Dialog d(open, true);

@@ -38,7 +38,7 @@
 #include "ui/CModal.h"
 #include "ui/CTextCodec.h"
 #include "ui/CUiPrompter.h"
-#include "ui/model/CGrammarOutline.h"
+#include "views/CGrammarOutline.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "tests/ui/BoxGridText.h"
-#include "tests/ui/model/DisplayTreeText.h"
-#include "ui/model/CDisplayTree.h"
+#include "tests/views/DisplayTreeText.h"
+#include "views/CDisplayTree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 #include <ostream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "ui/model/CParseTreeLayout.h"
+#include "views/CParseTreeLayout.h"
 
 #include <algorithm>
 

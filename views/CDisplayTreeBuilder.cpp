@@ -1,12 +1,12 @@
-#include "ui/model/CDisplayTreeBuilder.h"
+#include "views/CDisplayTreeBuilder.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "analyzer/cxaParseTree.h"
-#include "ui/model/CAtomNames.h"
-#include "ui/model/CDisplayTree.h"
+#include "views/CAtomNames.h"
+#include "views/CDisplayTree.h"
 
 namespace {
 

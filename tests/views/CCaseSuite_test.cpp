@@ -2,7 +2,7 @@
 // pane shows for each state of the file, and the case the evaluation dialog
 // appends (exact bytes, line ends, refusals that leave the file alone).
 
-#include "ui/model/CCaseSuite.h"
+#include "views/CCaseSuite.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 inline std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
   auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);

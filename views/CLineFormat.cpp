@@ -1,4 +1,4 @@
-#include "ui/CLineFormat.h"
+#include "views/CLineFormat.h"
 
 #include "document/CIdRenumber.h"
 

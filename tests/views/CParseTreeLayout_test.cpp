@@ -1,4 +1,4 @@
-#include "ui/model/CParseTreeLayout.h"
+#include "views/CParseTreeLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/model/DisplayTreeText.h"
-#include "ui/model/CDisplayTree.h"
+#include "tests/views/DisplayTreeText.h"
+#include "views/CDisplayTree.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <map>
 #include <vector>
 
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 inline constexpr std::int32_t kTreeCellWidth = 50;   // one leaf column
 inline constexpr std::int32_t kTreeCellHeight = 25;  // one level

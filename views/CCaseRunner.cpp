@@ -1,4 +1,4 @@
-#include "ui/model/CCaseRunner.h"
+#include "views/CCaseRunner.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,11 +10,12 @@
 #include "analyzer/cxaParseTree.h"
 #include "compiler/cxCompiler.h"
 #include "foundation/ctkErrors.h"
+#include "foundation/ctkText.h"
 #include "foundation/cxCharStream.h"
-#include "ui/model/CAtomNames.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
-#include "ui/model/CParseTreeJson.h"
+#include "views/CAtomNames.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
+#include "views/CParseTreeJson.h"
 
 namespace {
 
@@ -43,14 +44,13 @@ class CCaseInput {
   std::unique_ptr<cxCharStream> m_pStream;
 };
 
+// Lines for the diff, split at line feeds only: a CR before one stays part
+// of its line.
 std::vector<std::string> vecLinesOf(const std::string& strText) {
   std::vector<std::string> lines;
-  std::size_t nStart = 0;
-  while (nStart < strText.size()) {
-    std::size_t nLf = strText.find('\n', nStart);
-    if (nLf == std::string::npos) nLf = strText.size();
-    lines.push_back(strText.substr(nStart, nLf - nStart));
-    nStart = nLf + 1;
+  for (const ctkTextLine& line : vecSplitLines(strText)) {
+    lines.emplace_back(line.strText);
+    if (line.strEnd == "\r\n") lines.back() += '\r';
   }
   return lines;
 }

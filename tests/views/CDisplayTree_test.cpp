@@ -1,12 +1,12 @@
-#include "ui/model/CDisplayTree.h"
+#include "views/CDisplayTree.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "analyzer/cxaParseTree.h"
-#include "tests/ui/model/ParseTreeText.h"
-#include "ui/model/CDisplayTreeBuilder.h"
+#include "tests/views/ParseTreeText.h"
+#include "views/CDisplayTreeBuilder.h"
 
 namespace {
 

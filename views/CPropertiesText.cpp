@@ -1,4 +1,4 @@
-#include "ui/CPropertiesText.h"
+#include "views/CPropertiesText.h"
 
 #include <cstdio>
 
@@ -89,16 +89,22 @@ CPropertiesText propertiesOfAtom(const cxCompiler& engine, std::int32_t nAtom) {
   return texts;
 }
 
+std::string strTokenStreamLine(const cxToken& token) {
+  char szNumbers[80];
+  std::snprintf(szNumbers, sizeof szNumbers, "AtmType:%3d, IDValue:%5d, TOID:%4d, Text: [",
+                static_cast<int>(token.nAtmType), static_cast<int>(token.nIDValue),
+                static_cast<int>(token.nTOID));
+  std::string strLine = szNumbers;
+  strLine += token.pszText != nullptr ? token.pszText : "<<NULL>>";
+  strLine += ']';
+  return strLine;
+}
+
 CPropertiesText propertiesOfTokens(const cxTokenList& tokens) {
   CPropertiesText texts{"Raw token stream", {}};
   for (const cxToken* p = tokens.pFirst(); !tokens.bIsEnd(p); p = cxTokenList::pNext(p)) {
-    char szNumbers[80];
-    std::snprintf(szNumbers, sizeof szNumbers, "AtmType:%3d, IDValue:%5d, TOID:%4d, Text: [",
-                  static_cast<int>(p->nAtmType), static_cast<int>(p->nIDValue),
-                  static_cast<int>(p->nTOID));
-    texts.strText += szNumbers;
-    texts.strText += p->pszText != nullptr ? p->pszText : "<<NULL>>";
-    texts.strText += "]\r\n";
+    texts.strText += strTokenStreamLine(*p);
+    texts.strText += "\r\n";
   }
   return texts;
 }

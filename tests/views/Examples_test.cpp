@@ -8,21 +8,14 @@
 #include <string>
 
 #include "compiler/cxCompiler.h"
-#include "document/CDocPrompter.h"
+#include "document/CRecordingPrompter.h"
 #include "document/CLexorbisDoc.h"
 #include "foundation/cxCharStream.h"
 #include "tests/ExampleGrammars.h"
-#include "ui/model/CDisplayTree.h"
-#include "ui/model/CDisplayTreeBuilder.h"
+#include "views/CDisplayTree.h"
+#include "views/CDisplayTreeBuilder.h"
 
 namespace {
-
-struct SilentPrompter : CDocPrompter {
-  void vShowErrorReport(const std::string& strReport) override { strShown += strReport; }
-  bool bAskSaveAnyway(const std::string&) override { return false; }
-  void vShowFileError(const std::string& strMessage) override { strShown += strMessage; }
-  std::string strShown;
-};
 
 std::string strExample(const std::string& strName) {
   return std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + strName;
@@ -71,10 +64,10 @@ TEST(Examples, OpenWithoutErrorsAndMatchTheirWholeSample) {
     }
     EXPECT_EQ(strBytes.substr(strBytes.size() - 2), "\r\n");
 
-    SilentPrompter prompter;
+    CRecordingPrompter prompter;
     CLexorbisDoc doc(prompter);
     ASSERT_TRUE(doc.OnOpenDocument(strExample(c.pszGrammar)));
-    EXPECT_EQ(prompter.strShown, "");
+    EXPECT_EQ(prompter.strShown(), "");
 
     const Evaluation result =
         evaluate(doc.compiler(), c.pszRule, strRead(strExample(c.pszSample)));
@@ -85,7 +78,7 @@ TEST(Examples, OpenWithoutErrorsAndMatchTheirWholeSample) {
 
 // What `make run` shows: the display tree of the arithmetic sample.
 TEST(Examples, ArithmeticSampleGroupsProductsUnderTerms) {
-  SilentPrompter prompter;
+  CRecordingPrompter prompter;
   CLexorbisDoc doc(prompter);
   ASSERT_TRUE(doc.OnOpenDocument(strExample("arithmetic.lexo")));
   const Evaluation result = evaluate(doc.compiler(), "expr", "2 * (3 + 4) - 10 / 5\n");

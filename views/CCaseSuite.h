@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/CCaseFile.h"
-#include "ui/model/CCaseRunner.h"
+#include "views/CCaseRunner.h"
 
 class cxCompiler;
 

@@ -1,4 +1,4 @@
-#include "ui/model/CAtomNames.h"
+#include "views/CAtomNames.h"
 
 #include "analyzer/cxAtomTable.h"
 

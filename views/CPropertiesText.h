@@ -8,6 +8,7 @@
 
 class cxCompiler;
 class cxaParseItem;
+class cxToken;
 class cxTokenList;
 
 struct CPropertiesText {
@@ -20,8 +21,11 @@ struct CPropertiesText {
 CPropertiesText propertiesOfParseItem(const cxCompiler& engine, const cxaParseItem* pItem);
 // An atom by id; "<NULL>" when the atom table knows no such id.
 CPropertiesText propertiesOfAtom(const cxCompiler& engine, std::int32_t nAtom);
-// One line per token, in list order.
+// One line per token, in list order, each ended by CR LF.
 CPropertiesText propertiesOfTokens(const cxTokenList& tokens);
+// A token's line of the raw token stream, as `lexo tokens` prints it too,
+// without a line end.
+std::string strTokenStreamLine(const cxToken& token);
 
 // "ATM_MTYPE_TOKEN" ...; "NULL" for a value without a name.
 const char* pszMainTypeName(std::int32_t nMType);

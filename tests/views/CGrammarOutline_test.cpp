@@ -1,4 +1,4 @@
-#include "ui/model/CGrammarOutline.h"
+#include "views/CGrammarOutline.h"
 
 #include <gtest/gtest.h>
 

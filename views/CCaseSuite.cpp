@@ -1,4 +1,4 @@
-#include "ui/model/CCaseSuite.h"
+#include "views/CCaseSuite.h"
 
 #include <exception>
 #include <filesystem>
@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "document/CGrammarFile.h"
+#include "foundation/ctkText.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ std::string strLineEndOf(std::string_view strBytes) {
 
 std::string strWithLineEnds(const std::string& strSample, const std::string& strEnd) {
   if (strEnd == "\r\n") return strSample;
-  std::string out;
-  out.reserve(strSample.size());
-  for (std::size_t i = 0; i < strSample.size(); ++i) {
-    if (strSample[i] == '\r' && i + 1 < strSample.size() && strSample[i + 1] == '\n') continue;
-    out += strSample[i];
-  }
-  return out;
+  return strCrLfToLf(strSample);
 }
 
 bool bSameCase(const CGrammarCase& a, const CGrammarCase& b) {

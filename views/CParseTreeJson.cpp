@@ -1,4 +1,4 @@
-#include "ui/model/CParseTreeJson.h"
+#include "views/CParseTreeJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,41 +8,11 @@
 #include <vector>
 
 #include "analyzer/cxaParseTree.h"
+#include "foundation/ctkText.h"
 #include "tokenizer/cxToken.h"
-#include "ui/model/CAtomNames.h"
+#include "views/CAtomNames.h"
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of text, or 0 when
-// its first byte does not begin one (overlong forms, surrogates and code
-// points beyond U+10FFFF are not well-formed).
-std::size_t nUtf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(0);
-  if (c < 0x80) return 1;
-  std::size_t nLength = 0;
-  unsigned char nLow = 0x80;
-  unsigned char nHigh = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    nLength = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    nLength = 3;
-    if (c == 0xE0) nLow = 0xA0;
-    if (c == 0xED) nHigh = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    nLength = 4;
-    if (c == 0xF0) nLow = 0x90;
-    if (c == 0xF4) nHigh = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < nLength) return 0;
-  if (byte(1) < nLow || byte(1) > nHigh) return 0;
-  for (std::size_t i = 2; i < nLength; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return nLength;
-}
 
 // A valid UTF-8 run with JSON's escapes, without the quotes.
 void vAppendEscapedRun(std::string& out, std::string_view run) {
