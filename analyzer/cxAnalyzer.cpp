@@ -1,11 +1,9 @@
 #include "analyzer/cxAnalyzer.h"
 
-#include <pthread.h>
-
 #include <cctype>
-#include <exception>
 #include <string>
 
+#include "analyzer/cxaBigStack.h"
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaRuleDef.h"
 #include "foundation/ctkErrors.h"
@@ -25,7 +23,7 @@ bool bEqualsNoCase(const std::string& a, const char* b) {
 }
 
 // Stack reserved per nested rule recognition: one bParseRule and one bMatch
-// frame, with a wide margin for unoptimised builds.
+// frame, with a wide margin for unoptimised and sanitized builds.
 constexpr std::size_t kStackPerLevel = 2048;
 constexpr std::size_t kStackBase = 1u << 20;
 
@@ -39,8 +37,8 @@ std::uint32_t nMemoKey(std::int32_t nCustId, const cxToken* pStart, const cxToke
 
 }  // namespace
 
-void vRecordFailure(cxaParseProgress* pProgress, std::int32_t nKind, const cxToken* pToken) {
-  if (pProgress == nullptr || pProgress->nFailKind == 1) return;
+void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
+  if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
   if (pProgress->nPathCount < pProgress->nMaxCount) return;
   pProgress->nFailKind = nKind;
   pProgress->nMaxCount = pProgress->nPathCount;
@@ -51,10 +49,10 @@ void vRecordFailure(cxaParseProgress* pProgress, std::int32_t nKind, const cxTok
 }
 
 void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def) {
-  if (pProgress == nullptr || pProgress->nFailKind == 1) return;
+  if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
   pProgress->nFailRule = def.nRuleAtom;
   pProgress->nFailCustId = def.nCustId;
-  pProgress->nFailKind = 1;
+  pProgress->nFailKind = FAIL_END_IN_ALTERNATIVE;
   pProgress->pFailToken = nullptr;
   pProgress->nFailTOID = -1;
   pProgress->nFailFlag = -1;
@@ -184,57 +182,16 @@ const cxaMemoEntry* cxAnalyzer::pFindMemo(std::int32_t nCustId, std::int32_t nFi
   return nullptr;
 }
 
-namespace {
-
-struct BigStackCall {
-  cxAnalyzer* pAnalyzer;
-  std::int32_t nRuleAtom;
-  const cxTokenList* pList;
-  cxaParseProgress* pProgress;
-  cxToken* pStart;
-  cxToken** ppEnd;
-  cxaParseResult* pResult;
-  bool bResult = false;
-  std::exception_ptr pError;
-};
-
-void* pRunBigStackCall(void* pArg) {
-  auto* pCall = static_cast<BigStackCall*>(pArg);
-  try {
-    pCall->bResult = pCall->pAnalyzer->bParseRule(pCall->nRuleAtom, *pCall->pList, 0, nullptr,
-                                                  pCall->pProgress, pCall->pStart, pCall->ppEnd,
-                                                  pCall->pResult, 0);
-  } catch (...) {
-    pCall->pError = std::current_exception();
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 // The parser recurses once per nested rule, so a deep sample needs a stack
-// sized for the depth limit; a thread of our own gives one whatever the
-// caller's thread has.
+// sized for the depth limit, whatever the caller's thread has.
 bool cxAnalyzer::bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
                                   cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                                   cxaParseResult* pResult) {
-  BigStackCall call{this, nRuleAtom, &list, pProgress, pStart, ppEnd, pResult, false, nullptr};
   const std::size_t nStack =
       kStackBase + kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0));
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, nStack);
-  pthread_t thread;
-  const int nError = pthread_create(&thread, &attr, pRunBigStackCall, &call);
-  pthread_attr_destroy(&attr);
-  if (nError != 0) {
-    // No thread to be had: parse here, still bounded by the depth limit.
-    pRunBigStackCall(&call);
-  } else {
-    pthread_join(thread, nullptr);
-  }
-  if (call.pError) std::rethrow_exception(call.pError);
-  return call.bResult;
+  return bRunOnStackOf(nStack, [&] {
+    return bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0);
+  });
 }
 
 bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
@@ -263,7 +220,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
   if (m_bIndexStale) vBuildIndex();
   cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
   if (pPos == pEndMarker && nFirst == 0) {
-    vRecordFailure(pProgress, 4, nullptr);
+    vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
     return false;
   }
   const RuleIndex* pIndex = pRuleIndex(nTarget);
@@ -385,120 +342,4 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
     }
     if (bFinite) return bOk;
   }
-}
-
-// Matching one alternative, element by element, from the already-recognised
-// item (if any) and then from the tokens at pPos.
-bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int32_t nFirst,
-                        cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
-                        cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) const {
-  // Most alternatives fail at their first element. Where that element is
-  // decided without recursion, decide it before anything is recorded: the
-  // begin event and its rollback would leave no trace, and the progress
-  // record sees the very same failure.
-  {
-    const bool bFromItem = nFirst != 0;
-    if (bFromItem || pPos != list.pEnd()) {
-      const std::int32_t a = bFromItem ? nFirst : pPos->nAtmType;
-      cxToken* const pToken = bFromItem ? pFirstToken : pPos;
-      const cxAtomInfo& X = *apElements[0];
-      bool bDecided = false;
-      bool bFails = false;
-      if (X.nMType != ATM_MTYPE_RULE) {
-        // The literal matcher may be asked, and has its own say: not decided here.
-        bDecided = X.nAtmType == a || !(a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN);
-        bFails = X.nAtmType != a;
-      } else if (X.nAtmType == nRuleAtom) {
-        bDecided = true;
-        bFails = a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr;
-      }
-      if (bDecided && bFails) {
-        if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
-        vRecordFailure(pProgress, 2, pToken);
-        return false;
-      }
-    }
-  }
-
-  if (pResult != nullptr) pResult->vMark();
-  const bool bBranch =
-      !bHidden && (nCount > 1 || apElements[0]->nSubType != ATM_SUBT_RULE_FINITE);
-  if (bBranch && pResult != nullptr) pResult->vBeginRule(nRuleAtom, nCustId, this);
-
-  const cxToken* pEndMarker = list.pEnd();
-  cxToken* cur = pPos;
-  bool bMatched = true;
-  for (std::int32_t i = 0; i < nCount; ++i) {
-    std::int32_t a;
-    cxToken* pToken;
-    if (i == 0 && nFirst != 0) {
-      a = nFirst;
-      pToken = pFirstToken;
-    } else {
-      if (cur == pEndMarker) {
-        vRecordEndOfInput(pProgress, *this);
-        bMatched = false;
-        break;
-      }
-      a = cur->nAtmType;
-      pToken = cur;
-      cur = cur->pNext;
-    }
-    if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
-
-    const cxAtomInfo& X = *apElements[i];
-    if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {
-      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
-    } else if (a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN) {
-      std::int32_t nAtom = 0;
-      std::int32_t nIDValue = 0;
-      std::int32_t nExtra = 0;
-      if (!analyzer.bLiteralMatch(pResult, X.nAtmType, pToken, nAtom, nIDValue, nExtra) ||
-          nAtom != X.nAtmType) {
-        vRecordFailure(pProgress, 2, pToken);
-        bMatched = false;
-        break;
-      }
-      if (pResult != nullptr) pResult->vToken(nAtom, nIDValue, pToken, nExtra);
-    } else if (X.nMType != ATM_MTYPE_RULE) {
-      vRecordFailure(pProgress, 2, pToken);
-      bMatched = false;
-      break;
-    } else if (i == 0 && X.nAtmType == nRuleAtom) {
-      if (a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr) {
-        vRecordFailure(pProgress, 2, pToken);
-        bMatched = false;
-        break;
-      }
-      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
-    } else if (i == nCount - 1 && X.nAtmType == nRuleAtom) {
-      // The recursive instance is left as a placeholder; the token just taken
-      // is given back so that the caller reads it as the next instance's start.
-      if (pResult != nullptr) pResult->vToken(nRuleAtom, -1, nullptr, 0);
-      cur = cur->pPrev;
-      break;
-    } else {
-      if (pResult != nullptr) pResult->vMark();
-      cxToken* Q = nullptr;
-      if (!analyzer.bParseRule(X.nAtmType, list, a, pToken, pProgress, cur, &Q, pResult,
-                               nDepth + 1)) {
-        if (pResult != nullptr) pResult->vRollback();
-        vRecordFailure(pProgress, 3, pToken);
-        bMatched = false;
-        break;
-      }
-      if (pResult != nullptr) pResult->vCommit();
-      cur = Q;
-    }
-    if (pProgress != nullptr) ++pProgress->nPathCount;
-  }
-
-  if (!bMatched) {
-    if (pResult != nullptr) pResult->vRollback();
-    return false;
-  }
-  if (bBranch && pResult != nullptr) pResult->vEndRule();
-  if (pResult != nullptr) pResult->vCommit();
-  *ppEnd = cur;
-  return true;
 }

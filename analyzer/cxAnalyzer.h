@@ -18,6 +18,16 @@ class cxaRuleDef;
 class cxTokenList;
 struct cxToken;
 
+// What stopped the parse where it got farthest. The values are those the
+// progress record has always held (0 to 4); tests and callers compare them.
+enum cxaFailKind : std::int32_t {
+  FAIL_NONE = 0,
+  FAIL_END_IN_ALTERNATIVE = 1,  // the input ended inside an alternative
+  FAIL_TOKEN_MISMATCH = 2,      // a token element met another token
+  FAIL_RULE_ELEMENT = 3,        // a rule element found no phrase
+  FAIL_END_AT_RULE = 4,         // the input ended where a rule starts
+};
+
 // Where a failed parse got farthest; the caller zero-initialises it.
 struct cxaParseProgress {
   std::int32_t nMaxCount;
@@ -26,8 +36,7 @@ struct cxaParseProgress {
   std::int32_t nCurTOID;
   std::int32_t nFailRule;
   std::int32_t nFailCustId;
-  std::int32_t nFailKind;  // 0 none, 1 input ended in an alternative, 2 token mismatch,
-                           // 3 rule element failed, 4 input ended where a rule starts
+  std::int32_t nFailKind;  // a cxaFailKind
   const cxToken* pFailToken;
   std::int32_t nFailTOID;
   std::int32_t nFailFlag;
@@ -140,7 +149,8 @@ class cxAnalyzer {
   bool m_bIndexStale = true;
 };
 
-// Records a failure of kind 2, 3 or 4 (see cxaParseProgress).
-void vRecordFailure(cxaParseProgress* pProgress, std::int32_t nKind, const cxToken* pToken);
+// Records a failure of kind FAIL_TOKEN_MISMATCH, FAIL_RULE_ELEMENT or
+// FAIL_END_AT_RULE, unless the input already ended inside an alternative.
+void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken);
 // Records that the input ended inside the alternative.
 void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def);

@@ -63,6 +63,7 @@ class cxAtomTable : public cxAtomDumpable {
   void vDump(cxAtomDumpSink& sink, std::int32_t* pnCounter = nullptr) const override;
   // Every (id, name) pair in ascending id order as "AtmID#:%5d, string='%s'".
   void vDumpTo(cxAtomDumpSink& sink, std::int32_t* pnCounter = nullptr) const override;
+  // Kept for the virtual table's slot order, which the class layout fixes; nothing asks it.
   virtual bool bQueryTrue() const { return true; }
 
   // Token trie first, then separator trie; throws ANERR_DUPLICATE_CUSTID with

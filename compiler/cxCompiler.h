@@ -59,7 +59,6 @@ class cxCompiler : public cxTokenSink {
   cxTokenizer& tokenizer() const { return *m_pTokenizer; }
   cxTokenList& tokenList() const { return *m_pTokens; }
   bool bWatchedIdSeen() const { return m_bWatchedSeen; }
-  std::int32_t nTokenCount() const { return m_nTokenCount; }
 
  private:
   void vDestroyParts();

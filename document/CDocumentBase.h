@@ -39,7 +39,6 @@ class CDocumentBase {
   // Does not take ownership; attaching a view twice has no further effect.
   void vAddView(CDocView* pView);
   void vRemoveView(CDocView* pView);
-  std::size_t nViewCount() const { return m_vecViews.size(); }
 
   // Every attached view receives the hint, in the order of attachment.
   void UpdateAllViews(std::int32_t nHint);

@@ -29,7 +29,8 @@ class cxCharSource : public ctkAutoDelete {
   virtual bool bPutBackString(const char* psz) = 0;
   virtual bool bAtEnd() const = 0;
   virtual void vStartLineMap();
-  // A query no class of the family answers with true.
+  // A query no class of the family answers with true; it keeps its slot in
+  // the family's virtual table, which the later slots' order depends on.
   virtual bool bQuery(std::int32_t nArg) const;
   virtual std::int32_t nGetLine() const = 0;
   virtual std::int32_t nGetPosition() const = 0;
@@ -101,8 +102,6 @@ class cxCharStream : public cxLineMappedCharSource {
   bool bPutBack(char c) override;
   bool bPutBackString(const char* psz) override;
   bool bAtEnd() const override { return m_strPutBack.empty() && m_bExhausted; }
-
-  void vSetName(std::string strNewName) { m_strName = std::move(strNewName); }
 
  private:
   void vRefill();

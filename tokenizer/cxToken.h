@@ -34,10 +34,12 @@ class cxTokenList {
   cxTokenList(const cxTokenList&) = delete;
   cxTokenList& operator=(const cxTokenList&) = delete;
 
+  // Kept for the virtual table's slot order, which the class layout fixes; nothing asks it.
   virtual bool bQueryTrue() const { return true; }
   // pRule may be null (then nIDValue is -1, or a user id standing alone).
   virtual void vAppend(const char* pszText, const cxTokenRule* pRule, std::int32_t nIDValue,
                        std::int32_t nExtra, const cxCharSource* pSource);
+  // A slot of the layout between the two appends; nothing asks it.
   virtual bool bQueryFalse() const { return false; }
   // Same, for a text that is not zero-terminated.
   void vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,

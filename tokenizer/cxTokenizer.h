@@ -22,6 +22,8 @@ class cxTokenMapNode;
 
 class cxTokenSink : public ctkAutoDelete {
  public:
+  // Holds the first slot after the ownership query, as the sink's layout has
+  // it; nothing asks it.
   virtual bool bSinkQuery() const { return true; }
   // Returns the running token count; the tokenizer ignores it.
   virtual std::int32_t nOnToken(const std::string& strText, const cxTokenRule* pRule,
@@ -35,6 +37,7 @@ class cxTokenizer {
   // bAutoDelete answers true. The map must outlive the tokenizer.
   cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink);
   virtual ~cxTokenizer();
+  // Kept for the virtual table's slot order, which the class layout fixes; nothing asks it.
   virtual bool bQueryTrue() const { return true; }
   cxTokenizer(const cxTokenizer&) = delete;
   cxTokenizer& operator=(const cxTokenizer&) = delete;

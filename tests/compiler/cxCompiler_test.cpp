@@ -8,19 +8,13 @@
 #include "analyzer/cxaParseTree.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "tests/CompiledGrammar.h"
 
 namespace {
 
 const char* const kArithmetic =
     "[seperators]\n0: \n10:+\n12:(\n13:)\n[tokens]\n14:skip\n[rules]\n11:numbers\n[grammar]\n"
     "1:{E}=10:{E}{+$}{T}\n2:{E}=20:{T}\n3:{T}=0:{number!}\n4:{T}=0:{($}{E}{)$}\n[end]\n";
-
-std::unique_ptr<cxCompiler> pCompile(const std::string& strText) {
-  std::istringstream in(strText);
-  auto p = std::make_unique<cxCompiler>(in);
-  p->vSetDumpSink(nullptr);
-  return p;
-}
 
 ctkExceptionBase constructionError(const std::string& strText) {
   try {

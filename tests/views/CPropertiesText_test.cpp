@@ -10,6 +10,7 @@
 #include "analyzer/cxaParseTree.h"
 #include "compiler/cxCompiler.h"
 #include "foundation/cxCharStream.h"
+#include "tests/CompiledGrammar.h"
 #include "tokenizer/cxToken.h"
 #include "views/CPropertiesText.h"
 
@@ -18,22 +19,6 @@ namespace {
 const char* const kGrammar =
     "[seperators]\n0: \n1:+\n[rules]\n7:numbers\n[grammar]\n"
     "10:{sum}=10:{number!}{+$}{sum}\n11:{sum}=20:{number!}\n";
-
-std::unique_ptr<cxCompiler> pCompile(const std::string& strText) {
-  std::istringstream in(strText);
-  auto pCompiler = std::make_unique<cxCompiler>(in);
-  pCompiler->vSetDumpSink(nullptr);
-  return pCompiler;
-}
-
-void vTokenize(cxCompiler& engine, const std::string& strSample) {
-  engine.vReset();
-  cxCharStream stream(std::make_unique<std::istringstream>(strSample), "<unnamed>", false);
-  engine.vSetInput(&stream);
-  engine.vSetWatchedIds(nullptr, 0);
-  engine.nTokenizeAll();
-  engine.vSetInput(nullptr);
-}
 
 }  // namespace
 

@@ -1,0 +1,127 @@
+#include "analyzer/cxaRuleDef.h"
+
+// The other half of the recognition loop in cxAnalyzer.cpp: bParseRule tries
+// the alternatives of a rule, and bMatch walks one alternative's elements,
+// calling bParseRule again for each rule element. The two recurse into each
+// other once per nested rule; each is too big to be inlined into the other,
+// so keeping them in one file bought nothing measurable.
+
+#include "analyzer/cxAnalyzer.h"
+#include "analyzer/cxAtomTable.h"
+#include "tokenizer/cxToken.h"
+
+// Matching one alternative, element by element, from the already-recognised
+// item (if any) and then from the tokens at pPos.
+bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int32_t nFirst,
+                        cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                        cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) const {
+  // Most alternatives fail at their first element. Where that element is
+  // decided without recursion, decide it before anything is recorded: the
+  // begin event and its rollback would leave no trace, and the progress
+  // record sees the very same failure.
+  {
+    const bool bFromItem = nFirst != 0;
+    if (bFromItem || pPos != list.pEnd()) {
+      const std::int32_t a = bFromItem ? nFirst : pPos->nAtmType;
+      cxToken* const pToken = bFromItem ? pFirstToken : pPos;
+      const cxAtomInfo& X = *apElements[0];
+      bool bDecided = false;
+      bool bFails = false;
+      if (X.nMType != ATM_MTYPE_RULE) {
+        // The literal matcher may be asked, and has its own say: not decided here.
+        bDecided = X.nAtmType == a || !(a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN);
+        bFails = X.nAtmType != a;
+      } else if (X.nAtmType == nRuleAtom) {
+        bDecided = true;
+        bFails = a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr;
+      }
+      if (bDecided && bFails) {
+        if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+        vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+        return false;
+      }
+    }
+  }
+
+  if (pResult != nullptr) pResult->vMark();
+  const bool bBranch =
+      !bHidden && (nCount > 1 || apElements[0]->nSubType != ATM_SUBT_RULE_FINITE);
+  if (bBranch && pResult != nullptr) pResult->vBeginRule(nRuleAtom, nCustId, this);
+
+  const cxToken* pEndMarker = list.pEnd();
+  cxToken* cur = pPos;
+  bool bMatched = true;
+  for (std::int32_t i = 0; i < nCount; ++i) {
+    std::int32_t a;
+    cxToken* pToken;
+    if (i == 0 && nFirst != 0) {
+      a = nFirst;
+      pToken = pFirstToken;
+    } else {
+      if (cur == pEndMarker) {
+        vRecordEndOfInput(pProgress, *this);
+        bMatched = false;
+        break;
+      }
+      a = cur->nAtmType;
+      pToken = cur;
+      cur = cur->pNext;
+    }
+    if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+
+    const cxAtomInfo& X = *apElements[i];
+    if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {
+      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
+    } else if (a == ATM_LITERAL && X.nMType == ATM_MTYPE_COMP_TOKEN) {
+      std::int32_t nAtom = 0;
+      std::int32_t nIDValue = 0;
+      std::int32_t nExtra = 0;
+      if (!analyzer.bLiteralMatch(pResult, X.nAtmType, pToken, nAtom, nIDValue, nExtra) ||
+          nAtom != X.nAtmType) {
+        vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vToken(nAtom, nIDValue, pToken, nExtra);
+    } else if (X.nMType != ATM_MTYPE_RULE) {
+      vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+      bMatched = false;
+      break;
+    } else if (i == 0 && X.nAtmType == nRuleAtom) {
+      if (a != X.nAtmType && analyzer.pUnitRule(a, X.nAtmType) == nullptr) {
+        vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vToken(a, -1, pToken, 0);
+    } else if (i == nCount - 1 && X.nAtmType == nRuleAtom) {
+      // The recursive instance is left as a placeholder; the token just taken
+      // is given back so that the caller reads it as the next instance's start.
+      if (pResult != nullptr) pResult->vToken(nRuleAtom, -1, nullptr, 0);
+      cur = cur->pPrev;
+      break;
+    } else {
+      if (pResult != nullptr) pResult->vMark();
+      cxToken* Q = nullptr;
+      if (!analyzer.bParseRule(X.nAtmType, list, a, pToken, pProgress, cur, &Q, pResult,
+                               nDepth + 1)) {
+        if (pResult != nullptr) pResult->vRollback();
+        vRecordFailure(pProgress, FAIL_RULE_ELEMENT, pToken);
+        bMatched = false;
+        break;
+      }
+      if (pResult != nullptr) pResult->vCommit();
+      cur = Q;
+    }
+    if (pProgress != nullptr) ++pProgress->nPathCount;
+  }
+
+  if (!bMatched) {
+    if (pResult != nullptr) pResult->vRollback();
+    return false;
+  }
+  if (bBranch && pResult != nullptr) pResult->vEndRule();
+  if (pResult != nullptr) pResult->vCommit();
+  *ppEnd = cur;
+  return true;
+}
