@@ -87,7 +87,8 @@ std::int32_t cxCompiler::nOnToken(const std::string& strText, const cxTokenRule*
           m_pnWatched.get() + m_nWatched) {
     m_bWatchedSeen = true;
   }
-  m_pTokens->vAppend(std::string_view(strText), true, pRule, nId, 0, pSource);
+  m_pTokens->vAppend(std::string_view(strText), true, pRule, nId, 0, pSource,
+                     m_pTokenizer->span());
   return ++m_nTokenCount;
 }
 

@@ -53,8 +53,8 @@ void cxTokenList::vAppend(const char* pszText, const cxTokenRule* pRule, std::in
 }
 
 void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,
-                          std::int32_t nIDValue, std::int32_t nExtra,
-                          const cxCharSource* pSource) {
+                          std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource,
+                          const cxTokenSpan& span) {
   if (pRule != nullptr && pRule->nId == 0) return;  // id 0: counted, never stored
   const std::int32_t nPos = pSource ? pSource->nGetPosition() : 0;
   std::int32_t nAtom = nAtomOf(pRule);
@@ -66,6 +66,7 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
   tok.nIDValue = nIDValue;
   tok.pszText = bHasText ? pszStore(text) : nullptr;
   tok.nExtra = nExtra;
+  tok.span = span;
   tok.pPrev = m_end.pPrev;
   tok.pNext = &m_end;
   m_end.pPrev->pNext = &tok;

@@ -12,11 +12,25 @@ class cxAtomTable;
 class cxCharSource;
 class cxTokenRule;
 
+// Where a token's characters lie in its stream: offsets of its first
+// character and one past its last, and the line and column of its first
+// character, both counted from 1 (columns in bytes). A token made without a
+// stream has all four 0.
+struct cxTokenSpan {
+  std::int32_t nStart = 0;
+  std::int32_t nEnd = 0;
+  std::int32_t nLine = 0;
+  std::int32_t nCol = 0;
+};
+
 struct cxToken {
   std::int32_t nTOID = 0;      // source position when the token was appended
   std::int32_t nAtmType = 0;   // atom id; -1 for a token without a rule
   std::int32_t nIDValue = 0;   // user id of the producing rule; -1 without a rule
-  std::int32_t nExtra = 0;     // before the pointers, so that a token takes 40 bytes
+  std::int32_t nExtra = 0;
+  // Where the token really is; nTOID keeps its own meaning (the memo key, the
+  // token stream text and the properties use it).
+  cxTokenSpan span;
   const char* pszText = nullptr;  // owned by the list; nullptr for none
   cxToken* pPrev = nullptr;    // list links; the end marker closes the ring
   cxToken* pNext = nullptr;
@@ -41,9 +55,10 @@ class cxTokenList {
                        std::int32_t nExtra, const cxCharSource* pSource);
   // A slot of the layout between the two appends; nothing asks it.
   virtual bool bQueryFalse() const { return false; }
-  // Same, for a text that is not zero-terminated.
+  // Same, for a text that is not zero-terminated, with where it lies.
   void vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,
-               std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource);
+               std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource,
+               const cxTokenSpan& span = cxTokenSpan{});
 
   void vClear();
 

@@ -93,11 +93,35 @@ void cxTokenizer::vReset() {
   m_context.vFullReset();
   m_context.strPending.clear();
   m_context.nFlags = 0;
+  m_pLocSource = nullptr;
+  m_nLocLine = m_nLocLineStart = 0;
   m_map.vAttachTokenizer(1, this);
 }
 
-void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule) {
-  m_pSink->nOnToken(strText, pRule, pTopInput());
+void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
+                           std::int32_t nFrom, std::int32_t nTo) {
+  cxCharSource* const pSource = pTopInput();
+  m_span.nStart = nFrom;
+  m_span.nEnd = nTo;
+  if (pSource != nullptr) vLocate(*pSource);
+  m_pSink->nOnToken(strText, pRule, pSource);
+}
+
+void cxTokenizer::vLocate(const cxCharSource& source) {
+  const std::int32_t nStart = m_span.nStart;
+  if (m_pLocSource != &source || nStart < m_nLocLineStart) {
+    m_pLocSource = &source;
+    m_nLocLine = source.nLineOfPosition(nStart);
+    m_nLocLineStart = std::max(source.nPositionOfLine(m_nLocLine), 0);
+  }
+  for (;;) {
+    const std::int32_t nNext = source.nPositionOfLine(m_nLocLine + 1);
+    if (nNext < 0 || nNext > nStart) break;
+    ++m_nLocLine;
+    m_nLocLineStart = nNext;
+  }
+  m_span.nLine = m_nLocLine + 1;
+  m_span.nCol = nStart - m_nLocLineStart + 1;
 }
 
 void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
@@ -116,6 +140,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
   const bool bFinal = pTop->bAtEnd() || bFlush;
 
   cxTokenizerContext& ctx = m_context;
+  if (ctx.strPending.empty()) m_nPendingOrigin = pTop->nGetPosition() - 1;
   // A lone separator read with nothing pending: whatever follows, the long
   // way finishes exactly this character as its token, at this position, and
   // reads on from the next one with nothing pending.
@@ -124,7 +149,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
     const cxTokenRule* const pLone = m_apLoneSeparator[static_cast<unsigned char>(c)];
     if (pLone != nullptr) {
       m_strToken.assign(1, c);
-      vDeliver(m_strToken, pLone);
+      vDeliver(m_strToken, pLone, m_nPendingOrigin, m_nPendingOrigin + 1);
       return;
     }
   }
@@ -213,10 +238,13 @@ void cxTokenizer::vNextToken(bool bFlush) {
 
   m_strPiece = ctx.strPending;
   ctx.vClear();
-  const bool bLiteral = bDeliverPiece(m_strPiece);
+  const std::int32_t nFrom = m_nPendingOrigin;
+  const bool bLiteral = bDeliverPiece(m_strPiece, nFrom);
   ctx.vClear();
   ctx.nFlags &= ~CTXF_RULE_ACTIVE;
-  if (!bLiteral) vDeliver(m_strPiece, nullptr);
+  if (!bLiteral) {
+    vDeliver(m_strPiece, nullptr, nFrom, nFrom + static_cast<std::int32_t>(m_strPiece.size()));
+  }
 }
 
 // Where every character starts a separator attempt (a run of blanks or of
@@ -307,9 +335,13 @@ void cxTokenizer::vRemoveDead() {
 
 void cxTokenizer::vFinishToken() {
   cxTokenizerContext& ctx = m_context;
+  const std::int32_t nOrigin = m_nPendingOrigin;
   if (ctx.m_attempts.empty()) {
     m_strPiece = ctx.strPending;
-    if (!bDeliverPiece(m_strPiece)) vDeliver(m_strPiece, nullptr);
+    if (!bDeliverPiece(m_strPiece, nOrigin)) {
+      vDeliver(m_strPiece, nullptr, nOrigin,
+               nOrigin + static_cast<std::int32_t>(m_strPiece.size()));
+    }
     ctx.vClear();
     ctx.nFlags &= ~CTXF_RULE_ACTIVE;
     return;
@@ -346,13 +378,13 @@ void cxTokenizer::vFinishToken() {
   ctx.vClear();
 
   cxCharSource* const pTop = pTopInput();
-  if (bDeliverPiece(m_strPiece)) {
+  if (bDeliverPiece(m_strPiece, nOrigin)) {
     vPutBack(*pTop, m_strRest);
   } else {
     vPutBack(*pTop, m_strRest);
-    vDeliver(m_strPiece, nullptr);
+    vDeliver(m_strPiece, nullptr, nOrigin, nOrigin + a.nStart);
   }
-  vDeliver(m_strToken, pRule);
+  vDeliver(m_strToken, pRule, nOrigin + a.nStart, nOrigin + a.nAcceptEnd);
   // Only matching a piece leaves anything behind in the context.
   if (!m_strPiece.empty()) ctx.vClear();
   // A line comment that ends with the input completes without clearing the
@@ -360,7 +392,7 @@ void cxTokenizer::vFinishToken() {
   ctx.nFlags &= ~CTXF_RULE_ACTIVE;
 }
 
-bool cxTokenizer::bDeliverPiece(const std::string& strPiece) {
+bool cxTokenizer::bDeliverPiece(const std::string& strPiece, std::int32_t nFrom) {
   if (strPiece.empty()) return true;
   cxTokenizerContext& ctx = m_context;
   const cxTokenMapNode* pNode = &m_map.rootTokens;
@@ -375,10 +407,11 @@ bool cxTokenizer::bDeliverPiece(const std::string& strPiece) {
     pNode->vFeed(ctx, c, bComplete, 0, nIndex);
   }
   if (!bComplete) return false;
+  const std::int32_t nTo = nFrom + static_cast<std::int32_t>(strPiece.size());
   if (pNode->pRule->bGetTokenText(ctx, m_strRuleText)) {
-    vDeliver(m_strRuleText, pNode->pRule);
+    vDeliver(m_strRuleText, pNode->pRule, nFrom, nTo);
   } else {
-    vDeliver(strPiece, pNode->pRule);
+    vDeliver(strPiece, pNode->pRule, nFrom, nTo);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/ctkAutoDelete.h"
+#include "tokenizer/cxToken.h"
 #include "tokenizer/cxTokenizerContext.h"
 
 class cxCharSource;
@@ -57,16 +58,27 @@ class cxTokenizer {
   const cxTokenizerContext& context() const { return m_context; }
   // Off makes every character go the long way; for tests that compare both.
   void vSetShortcuts(bool bOn) { m_bShortcuts = bOn; }
+  // Where the token being handed to the sink lies; valid inside nOnToken.
+  const cxTokenSpan& span() const { return m_span; }
+  // The offset in the top stream where the text not yet finished as a token
+  // begins, or -1 when nothing is pending: where a failing token started.
+  std::int32_t nPendingStart() const {
+    return m_context.strPending.empty() ? -1 : m_nPendingOrigin;
+  }
 
  private:
-  void vDeliver(const std::string& strText, const cxTokenRule* pRule);
+  // Hands the token on with the characters from nFrom to nTo of the pending
+  // text's stream as its place.
+  void vDeliver(const std::string& strText, const cxTokenRule* pRule, std::int32_t nFrom,
+                std::int32_t nTo);
+  void vLocate(const cxCharSource& source);
   const cxMatchAttempt* pBestAtEnd() const;
   const cxMatchAttempt* pBestClosed() const;
   void vKeepOnly(const cxMatchAttempt* pChosen);
   void vRemoveDead();
   bool bSettleClosedAttempts();
   void vFinishToken();
-  bool bDeliverPiece(const std::string& strPiece);
+  bool bDeliverPiece(const std::string& strPiece, std::int32_t nFrom);
   bool bSplitBeforeRule(std::int32_t nExpected);
   void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
                       std::int32_t nLength);
@@ -88,4 +100,12 @@ class cxTokenizer {
   std::string m_strToken;
   std::string m_strRest;
   std::string m_strRuleText;
+  // Stream offset of the first pending character.
+  std::int32_t m_nPendingOrigin = 0;
+  cxTokenSpan m_span;
+  // The line last located, so that locating tokens in input order costs a
+  // step per line rather than a search per token.
+  const cxCharSource* m_pLocSource = nullptr;
+  std::int32_t m_nLocLine = 0;       // 0-based
+  std::int32_t m_nLocLineStart = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Loads a token map from section text and tokenizes samples with a sink that
-// records every delivery as "text|id|position" (id -1 without a rule).
+// records every delivery as "text|id|position" (id -1 without a rule) and,
+// when it knows its tokenizer, the token's place as "start-end@line:col".
 
 #include <sstream>
 #include <string>
@@ -17,9 +18,16 @@ struct RecordingSink : cxTokenSink {
     std::string id = pRule ? std::to_string(static_cast<std::int32_t>(pRule->nId)) : "-1";
     seen.push_back(strText + "|" + id + "|" +
                    std::to_string(pSource ? pSource->nGetPosition() : -99));
+    if (pTokenizer != nullptr) {
+      const cxTokenSpan& s = pTokenizer->span();
+      spans.push_back(std::to_string(s.nStart) + "-" + std::to_string(s.nEnd) + "@" +
+                      std::to_string(s.nLine) + ":" + std::to_string(s.nCol));
+    }
     return static_cast<std::int32_t>(seen.size());
   }
   std::vector<std::string> seen;
+  std::vector<std::string> spans;
+  const cxTokenizer* pTokenizer = nullptr;  // not owned
 };
 
 inline std::unique_ptr<cxTokenizerMap> pLoadMap(const std::string& strSections) {

@@ -1,5 +1,5 @@
 // The tokenizer's shortcuts for runs of separator attempts must not change a
-// single token, text or position: random inputs, tokenized with and without
+// single token, text, position or place: random inputs, tokenized with and without
 // them, must come out the same, exceptions included.
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::stri
   RecordingSink sink;
   auto stream = pMakeStringStream(strSample);
   cxTokenizer tokenizer(map, &sink);
+  sink.pTokenizer = &tokenizer;
   tokenizer.vSetShortcuts(bShortcuts);
   tokenizer.vPushInput(stream.get());
   try {
@@ -26,7 +27,9 @@ std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::stri
     sink.seen.push_back(std::string("throw ") + pszErrorName(e.nCode()));
   }
   tokenizer.vPopInput(stream.get());
-  return sink.seen;
+  std::vector<std::string> out = sink.seen;
+  out.insert(out.end(), sink.spans.begin(), sink.spans.end());
+  return out;
 }
 
 }  // namespace
@@ -61,10 +64,12 @@ TEST(cxTokenizerShortcuts, LongRunsOfSeparatorsStayCorrect) {
   auto map = pLoadMap("[seperators]\n0: \n1:(\n2:)\n[rules]\n7:numbers\n");
   const std::string strSample = std::string(100000, '(') + "1" + std::string(100000, ' ') + ")";
   const auto seen = tokenizeWith(*map, strSample, true);
-  ASSERT_EQ(seen.size(), 200002u);
+  ASSERT_EQ(seen.size(), 2 * 200002u);  // the deliveries, then their places
+  EXPECT_EQ(seen[200002 + 100000], "100000-100001@1:100001");
+  EXPECT_EQ(seen.back(), "200001-200002@1:200002");
   EXPECT_EQ(seen[0], "(|1|1");
   EXPECT_EQ(seen[99999], "(|1|100000");
   EXPECT_EQ(seen[100000], "1|7|100001");
   EXPECT_EQ(seen[100001], " |0|100002");
-  EXPECT_EQ(seen.back(), ")|2|200002");
+  EXPECT_EQ(seen[200001], ")|2|200002");
 }
