@@ -74,3 +74,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # Depends from the libraries the binaries link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# Builds the package into a scratch folder and checks what it holds.
+if(TARGET lexorbis)
+  add_test(NAME packaging.deb
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/deb_test.sh
+                   ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+                   ${PROJECT_VERSION})
+endif()
