@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench stress fuzz sanitize clean
+.PHONY: all bootstrap configure build test package run bench stress fuzz sanitize clean
 
 all: build
 
@@ -19,6 +19,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
+
+# The Debian package, build/lexorbis_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 # The workbench on the arithmetic example; without a display, lexo on it.
 run: build
