@@ -221,6 +221,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
   cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
   if (pPos == pEndMarker && nFirst == 0) {
     vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
+    vExpect(nTarget, pEndMarker, list);
     return false;
   }
   const RuleIndex* pIndex = pRuleIndex(nTarget);
@@ -257,6 +258,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       // only succeed when that token comes next.
       if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
           (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
+        vExpect(M->apElements[1]->nAtmType, E, list);
         continue;
       }
       if (M->bCache && pResult != nullptr) {
@@ -272,14 +274,17 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       }
       cxToken* pMatchEnd = nullptr;
       if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
-        *ppEnd = pMatchEnd;
+        // Only a success that is kept moves the out-position: a rolled-back
+        // right-recursive phrase at the end marker did not recognise anything.
         if (!M->bRightRec) {
+          *ppEnd = pMatchEnd;
           bContinue = true;
           pWinner = M;
           N = pMatchEnd;
           break;
         }
         if (pMatchEnd != pEndMarker) {
+          *ppEnd = pMatchEnd;
           bContinue = false;
           pWinner = M;
           N = pMatchEnd;

@@ -4,6 +4,7 @@
 // bLoadGrammar and then only read, apart from the memo table of cached results.
 
 #include <cstdint>
+#include <climits>
 #include <istream>
 #include <list>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "analyzer/cxaParseResult.h"
+#include "tokenizer/cxToken.h"
 
 class cxAtomTable;
 struct cxAtomInfo;
@@ -40,6 +42,33 @@ struct cxaParseProgress {
   const cxToken* pFailToken;
   std::int32_t nFailTOID;
   std::int32_t nFailFlag;
+};
+
+// The farthest place in the token list at which an element failed to match,
+// and every element tried there, in the order they were first tried: token
+// atoms, and rule atoms where the input ended before a rule could start.
+// Kept beside the progress record for messages that say what was expected;
+// it depends on positions only, never on how often a phrase was retried.
+struct cxaExpectation {
+  static constexpr std::int32_t kAtEnd = INT32_MAX;
+
+  const cxToken* pAt = nullptr;  // the token there, or the list's end marker
+  std::int32_t nAt = -1;         // its start offset; kAtEnd at the end marker
+  std::vector<std::int32_t> vecAtoms;
+
+  bool bAny() const { return pAt != nullptr; }
+  void vNote(std::int32_t nAtom, const cxToken* pToken, std::int32_t nPlace) {
+    if (nPlace < nAt) return;
+    if (nPlace > nAt) {
+      nAt = nPlace;
+      pAt = pToken;
+      vecAtoms.clear();
+    }
+    for (const std::int32_t n : vecAtoms) {
+      if (n == nAtom) return;
+    }
+    vecAtoms.push_back(nAtom);
+  }
 };
 
 // Decides whether a token no token rule produced stands for an element.
@@ -107,6 +136,12 @@ class cxAnalyzer {
   const std::vector<const cxaRuleDef*>* pAlternatives(std::int32_t nRuleAtom) const;
 
   void vSetLiteralMatcher(cxaLiteralMatcher* pMatcher) { m_pLiteralMatcher = pMatcher; }
+  // Where parses note what they expected; nullptr (the default) notes nothing.
+  // Not owned; it must outlive the parses it is set for.
+  void vSetExpectation(cxaExpectation* pExpect) { m_pExpect = pExpect; }
+  // Notes that an element of atom nAtom was tried at pToken (a token of the
+  // list or its end marker) and failed.
+  void vExpect(std::int32_t nAtom, const cxToken* pToken, const cxTokenList& list) const;
   void vSetMaxDepth(std::int32_t nMaxDepth) { m_nMaxDepth = nMaxDepth; }
   std::int32_t nMaxDepth() const { return m_nMaxDepth; }
 
@@ -139,6 +174,7 @@ class cxAnalyzer {
   std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
   std::vector<std::unique_ptr<cxaRuleDef>> m_definitions;
   cxaLiteralMatcher* m_pLiteralMatcher = nullptr;  // not owned
+  cxaExpectation* m_pExpect = nullptr;              // not owned
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
 
   std::int32_t m_nMaxDepth = kDefaultMaxDepth;
@@ -148,6 +184,13 @@ class cxAnalyzer {
   std::vector<std::vector<cxaUnitRule>> m_unitIndex;
   bool m_bIndexStale = true;
 };
+
+inline void cxAnalyzer::vExpect(std::int32_t nAtom, const cxToken* pToken,
+                                const cxTokenList& list) const {
+  if (m_pExpect == nullptr) return;
+  m_pExpect->vNote(nAtom, pToken,
+                   list.bIsEnd(pToken) ? cxaExpectation::kAtEnd : pToken->span.nStart);
+}
 
 // Records a failure of kind FAIL_TOKEN_MISMATCH, FAIL_RULE_ELEMENT or
 // FAIL_END_AT_RULE, unless the input already ended inside an alternative.

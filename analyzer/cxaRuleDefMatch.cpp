@@ -38,6 +38,8 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       if (bDecided && bFails) {
         if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
         vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+        // Against a recognised rule nothing was expected of the input.
+        if (pToken != nullptr) analyzer.vExpect(X.nAtmType, pToken, list);
         return false;
       }
     }
@@ -60,6 +62,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
     } else {
       if (cur == pEndMarker) {
         vRecordEndOfInput(pProgress, *this);
+        analyzer.vExpect(apElements[i]->nAtmType, pEndMarker, list);
         bMatched = false;
         break;
       }
@@ -79,12 +82,14 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       if (!analyzer.bLiteralMatch(pResult, X.nAtmType, pToken, nAtom, nIDValue, nExtra) ||
           nAtom != X.nAtmType) {
         vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+        if (pToken != nullptr) analyzer.vExpect(X.nAtmType, pToken, list);
         bMatched = false;
         break;
       }
       if (pResult != nullptr) pResult->vToken(nAtom, nIDValue, pToken, nExtra);
     } else if (X.nMType != ATM_MTYPE_RULE) {
       vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
+      if (pToken != nullptr) analyzer.vExpect(X.nAtmType, pToken, list);
       bMatched = false;
       break;
     } else if (i == 0 && X.nAtmType == nRuleAtom) {

@@ -28,6 +28,7 @@
 #include "views/CDisplayTreeBuilder.h"
 #include "views/CGrammarOutline.h"
 #include "views/CPropertiesText.h"
+#include "views/CEvaluation.h"
 #include "views/CStageTiming.h"
 
 namespace {
@@ -62,7 +63,13 @@ bool bReadInput(const std::string& strInput, std::string& strText) {
   }
   char buffer[65536];
   std::size_t nRead = 0;
-  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) strText.append(buffer, nRead);
+  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    if (strText.size() + nRead > kMaxReadBytes) {
+      nUsageError("Could not read standard input: " + strTooLargeReason() + ".");
+      return false;
+    }
+    strText.append(buffer, nRead);
+  }
   if (std::ferror(stdin)) {
     nUsageError("Could not read standard input.");
     return false;
@@ -70,35 +77,59 @@ bool bReadInput(const std::string& strInput, std::string& strText) {
   return true;
 }
 
-int nReportEngineError(const ctkExceptionBase& e) {
-  std::cerr << "Error '" << pszErrorName(e.nCode()) << "' during evaluation.\n";
-  if (e.pszText() != nullptr && *e.pszText() != '\0') std::cerr << '\'' << e.pszText() << "'\n";
-  return LEXO_FAILED;
+// The name that messages give the sample: its file, or "<stdin>".
+std::string strSourceName(const std::string& strInput) {
+  return strInput == "-" ? std::string("<stdin>") : strInput;
 }
 
-// The sample as the evaluation dialog feeds it: a stream named "<unnamed>",
-// pushed after a reset, no watched ids. The stream is dropped from the engine
-// on every way out, before it is destroyed.
-class CSampleInput {
- public:
-  CSampleInput(cxCompiler& compiler, const std::string& strText)
-      : m_compiler(compiler), m_pStream(pMakeStringStream(strText, "<unnamed>", false)) {
-    m_compiler.vReset();
-    m_compiler.vSetInput(m_pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-  }
-  ~CSampleInput() { m_compiler.vSetInput(nullptr); }
-  CSampleInput(const CSampleInput&) = delete;
-  CSampleInput& operator=(const CSampleInput&) = delete;
+void vPrintTime(const char* pszLabel, std::int64_t nMicroseconds) {
+  std::cerr << pszLabel << strStageMsec(nMicroseconds);
+}
 
- private:
-  cxCompiler& m_compiler;
-  std::unique_ptr<cxCharStream> m_pStream;
-};
+// The failure as one JSON object for --json, on standard output, so that a
+// script reading it always gets a document.
+void vPrintErrorJson(const CEvaluation& eval, const cxAtomTable& atoms, bool bPartial) {
+  const CSyntaxDiagnostic& d = eval.diagnostic();
+  const bool bSyntax = eval.eVerdict() == EVerdict::SyntaxError;
+  // Written by hand with the tree's string escaping, which keeps every byte
+  // of a sample that is not UTF-8.
+  std::cout << "{\"error\":" << (bSyntax ? "\"syntax\"" : "\"engine\"");
+  if (!bSyntax) std::cout << ",\"name\":" << strJsonString(eval.strErrorName());
+  if (bSyntax || eval.bErrorPlaced()) {
+    std::cout << ",\"line\":" << d.nLine << ",\"col\":" << d.nCol << ",\"offset\":" << d.nOffset;
+  }
+  if (bSyntax) {
+    std::cout << ",\"unexpected\":" << (d.bAtEnd ? std::string("null") : strJsonString(d.strUnexpected))
+              << ",\"expected\":[";
+    for (std::size_t i = 0; i < d.vecExpected.size(); ++i) {
+      std::cout << (i == 0 ? "" : ",") << strJsonString(d.vecExpected[i]);
+    }
+    std::cout << ']';
+  }
+  std::cout << ",\"message\":" << strJsonString(eval.strMessage());
+  if (bPartial && eval.pTree() != nullptr) {
+    std::cout << ",\"partial\":";
+    vWriteParseTreeJson(std::cout, *eval.pTree(), atoms);
+  }
+  std::cout << "}\n";
+}
 
 void vPrintTokens(const cxTokenList& list) {
   for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
     std::cout << strTokenStreamLine(*p) << '\n';
+  }
+}
+
+// One JSON object per line and token: where it is as well as what it is.
+void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
+  CAtomNames names(atoms);
+  for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    std::cout << "{\"text\":" << (p->pszText ? strJsonString(p->pszText) : std::string("null"))
+              << ",\"atom\":" << strJsonString(names.strName(p->nAtmType))
+              << ",\"atomId\":" << p->nAtmType << ",\"id\":" << p->nIDValue
+              << ",\"pos\":" << p->nTOID << ",\"start\":" << p->span.nStart
+              << ",\"end\":" << p->span.nEnd << ",\"line\":" << p->span.nLine
+              << ",\"col\":" << p->span.nCol << "}\n";
   }
 }
 
@@ -117,65 +148,38 @@ int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
                                    : "the grammar's rules: " + strList);
 }
 
-void vReportSyntaxError(const cxaParseProgress& progress) {
-  std::cerr << "Syntax error.\n";
-  const cxToken* const pToken = progress.pFailToken;
-  if (pToken == nullptr) {
-    std::cerr << "The parser got farthest at the end of the input.\n";
-    return;
-  }
-  std::cerr << "The parser got farthest at the token '"
-            << (pToken->pszText ? pToken->pszText : "<<NULL>>") << "' (position "
-            << pToken->nTOID << ").\n";
-}
-
-void vPrintTime(const char* pszLabel, std::int64_t nMicroseconds) {
-  std::cerr << pszLabel << strStageMsec(nMicroseconds);
-}
-
 int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
               const CParseOptions& options) {
-  compiler.vSetDumpSink(options.bDump ? stdout : nullptr);
-  CStageClock clock;
-  std::unique_ptr<cxaParseBranch> pTree;
-  cxaParseProgress progress{};
-  std::int64_t nTokenizeMicro = 0;
-  std::int64_t nAnalyzeMicro = 0;
-  try {
-    CSampleInput input(compiler, strText);
-    clock.vStart();
-    compiler.nTokenizeAll();
-    const auto t2 = CStageClock::Clock::now();
-    cxToken* pStop = nullptr;
-    const auto t3 = CStageClock::Clock::now();
-    pTree = compiler.pParse(nRule, &pStop, &progress);
-    const auto t4 = CStageClock::Clock::now();
-    nTokenizeMicro = clock.nMicroseconds(clock.started(), t2);
-    nAnalyzeMicro = clock.nMicroseconds(t3, t4);
-    if (pTree && options.bRebalance) compiler.vRebalance(pTree.get(), nRule);
-  } catch (const ctkExceptionBase& e) {
-    std::fflush(stdout);  // the dump so far goes before the message
-    return nReportEngineError(e);
-  }
+  CEvaluation eval(compiler);
+  CEvaluationOptions run;
+  run.bRebalance = options.bRebalance;
+  run.pDump = options.bDump ? stdout : nullptr;
+  run.strSourceName = strSourceName(options.strInput);
+  eval.vRun(nRule, strText, run);
+  std::fflush(stdout);  // the dump so far goes before any message
 
-  if (pTree == nullptr) {
-    std::fflush(stdout);
-    vReportSyntaxError(progress);
-  } else if (options.bQuiet) {
-    // No tree.
-  } else if (options.bJson) {
-    vWriteParseTreeJson(std::cout, *pTree, compiler.atoms());
-    std::cout << '\n';
-  } else {
-    const auto pDisplay = pBuildDisplayTree(pTree.get(), compiler.atoms(), true);
-    vPrintDisplayTree(std::cout, *pDisplay);
-  }
-  if (options.bTime) {
+  const bool bMatched = eval.bMatched();
+  if (!bMatched) {
+    if (options.bJson) vPrintErrorJson(eval, compiler.atoms(), options.bPartial);
     std::cout.flush();
-    vPrintTime("Tokenizing stage msec:", nTokenizeMicro);
-    vPrintTime("Analyzing stage msec:", nAnalyzeMicro);
+    std::cerr << eval.strMessage() << '\n';
   }
-  return pTree ? LEXO_OK : LEXO_FAILED;
+  const bool bShowTree = eval.pTree() != nullptr && (bMatched || options.bPartial);
+  if (bShowTree && !options.bQuiet && !(options.bJson && !bMatched)) {
+    if (options.bJson) {
+      vWriteParseTreeJson(std::cout, *eval.pTree(), compiler.atoms());
+      std::cout << '\n';
+    } else {
+      const auto pDisplay = pBuildDisplayTree(eval.pTree(), compiler.atoms(), true);
+      vPrintDisplayTree(std::cout, *pDisplay);
+    }
+  }
+  if (options.bTime && eval.bTimed()) {
+    std::cout.flush();
+    vPrintTime("Tokenizing stage msec:", eval.nTokenizeMicroseconds());
+    vPrintTime("Analyzing stage msec:", eval.nAnalyzeMicroseconds());
+  }
+  return bMatched ? LEXO_OK : LEXO_FAILED;
 }
 
 // The document's lines after renumbering them in an editor that holds what
@@ -272,24 +276,27 @@ int nRunOutline(const std::string& strGrammar) {
   return LEXO_OK;
 }
 
-int nRunTokens(const std::string& strGrammar, const std::string& strInput) {
-  const auto pGrammar = pOpen(strGrammar, true);
+int nRunTokens(const CTokensOptions& options) {
+  const auto pGrammar = pOpen(options.strGrammar, true);
   if (!pGrammar) return LEXO_USAGE;
   std::string strText;
-  if (!bReadInput(strInput, strText)) return LEXO_USAGE;
+  if (!bReadInput(options.strInput, strText)) return LEXO_USAGE;
   cxCompiler& compiler = pGrammar->doc.compiler();
-  try {
-    const CSampleInput input(compiler, strText);
-    compiler.nTokenizeAll();
-  } catch (const ctkExceptionBase& e) {
-    // The tokens delivered before the fault are printed all the same: they
-    // show where it happened.
+  CEvaluation eval(compiler);
+  CEvaluationOptions run;
+  run.strSourceName = strSourceName(options.strInput);
+  eval.vTokenize(strText, run);
+  // After an engine error the tokens delivered before it are printed all
+  // the same: they show where it happened.
+  if (options.bJson) {
+    vPrintTokensJson(compiler.tokenList(), compiler.atoms());
+  } else {
     vPrintTokens(compiler.tokenList());
-    std::cout.flush();
-    return nReportEngineError(e);
   }
-  vPrintTokens(compiler.tokenList());
-  return LEXO_OK;
+  if (eval.eVerdict() != EVerdict::EngineError) return LEXO_OK;
+  std::cout.flush();
+  std::cerr << eval.strMessage() << '\n';
+  return LEXO_FAILED;
 }
 
 int nRunParse(const CParseOptions& options) {
@@ -334,6 +341,7 @@ int nRunTest(const CTestOptions& options) {
 
   cxCompiler& compiler = pGrammar->doc.compiler();
   std::vector<CCaseReplacement> vecReplace(file.cases.size());
+  std::vector<std::string> vecUpdated;
   int nPassed = 0;
   int nFailed = 0;
   for (std::size_t i = 0; i < file.cases.size(); ++i) {
@@ -346,22 +354,31 @@ int nRunTest(const CTestOptions& options) {
       continue;
     }
     ++nFailed;
-    std::cout << (options.bUpdate ? "updated " : "FAIL ") << gCase.strName << '\n';
+    const bool bReplace = options.bUpdate && outcome.strMessage.empty();
+    if (!bReplace) std::cout << "FAIL " << gCase.strName << '\n';
     std::cout << strUnifiedDiff(strExpectedText(gCase), strActualText(gCase, outcome),
                                 "expected", "actual");
-    if (options.bUpdate && outcome.strMessage.empty()) {
+    if (bReplace) {
       vecReplace[i] = replacementFor(gCase, outcome);
+      vecUpdated.push_back(gCase.strName);
     }
   }
+  if (nPassed + nFailed == 0 && !file.cases.empty()) {
+    std::cerr << "lexo: no case name contains '" << options.strFilter << "'\n";
+    return LEXO_FAILED;
+  }
   if (options.bUpdate) {
-    const bool bAny = std::any_of(vecReplace.begin(), vecReplace.end(),
-                                  [](const CCaseReplacement& r) { return r.bReplace; });
-    if (bAny) {
+    // Said only once it is true: the file is written first.
+    if (!vecUpdated.empty()) {
       const int nStatus = nReplaceFile(strCases, strWriteCaseFile(file, vecReplace));
       if (nStatus != LEXO_OK) return nStatus;
     }
-    std::cout << nPassed << " passed, " << nFailed << " updated\n";
-    return LEXO_OK;
+    for (const std::string& strName : vecUpdated) std::cout << "updated " << strName << '\n';
+    const int nUnchanged = nFailed - static_cast<int>(vecUpdated.size());
+    std::cout << nPassed << " passed, " << vecUpdated.size() << " updated";
+    if (nUnchanged > 0) std::cout << ", " << nUnchanged << " failed";
+    std::cout << '\n';
+    return nUnchanged == 0 ? LEXO_OK : LEXO_FAILED;
   }
   std::cout << nPassed << " passed, " << nFailed << " failed\n";
   return nFailed == 0 ? LEXO_OK : LEXO_FAILED;

@@ -32,6 +32,13 @@ struct CParseOptions {
   bool bJson = false;
   bool bTime = false;
   bool bQuiet = false;
+  bool bPartial = false;  // print the tree of a prefix that matched, too
+};
+
+struct CTokensOptions {
+  std::string strGrammar;
+  std::string strInput = "-";
+  bool bJson = false;
 };
 
 struct CRenumberOptions {
@@ -51,7 +58,7 @@ struct CTestOptions {
 int nRunCheck(const std::string& strGrammar);
 int nRunAtoms(const std::string& strGrammar);
 int nRunOutline(const std::string& strGrammar);
-int nRunTokens(const std::string& strGrammar, const std::string& strInput);
+int nRunTokens(const CTokensOptions& options);
 int nRunParse(const CParseOptions& options);
 int nRunRenumber(const CRenumberOptions& options);
 int nRunTest(const CTestOptions& options);

@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::string strGrammar;
-  std::string strInput = "-";
 
   CLI::App* const pCheck =
       app.add_subcommand("check", "print the grammar's definition errors; status 1 if any");
@@ -47,9 +46,12 @@ int main(int argc, char** argv) {
       app.add_subcommand("outline", "print the grammar tree of the workbench's left pane");
   pOutline->add_option("GRAMMAR", strGrammar, "grammar file")->required();
 
+  CTokensOptions tokens;
   CLI::App* const pTokens = app.add_subcommand("tokens", "tokenize a sample, print the tokens");
-  pTokens->add_option("GRAMMAR", strGrammar, "grammar file")->required();
-  pTokens->add_option("INPUT", strInput, kInputHelp);
+  pTokens->add_option("GRAMMAR", tokens.strGrammar, "grammar file")->required();
+  pTokens->add_option("INPUT", tokens.strInput, kInputHelp);
+  pTokens->add_flag("--json", tokens.bJson,
+                    "one JSON object per token, with its offsets, line and column");
 
   CParseOptions parse;
   CLI::App* const pParse =
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
   pParse->add_flag("--json", parse.bJson, "print the parse tree itself as JSON");
   pParse->add_flag("--time", parse.bTime, "write the time of each stage to standard error");
   pParse->add_flag("--quiet", parse.bQuiet, "print no tree");
+  pParse->add_flag("--partial", parse.bPartial,
+                   "on a syntax error, print the tree of the part that matched as well");
 
   CRenumberOptions renumber;
   bool bWeak = false;
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
     if (pCheck->parsed()) return nFinish(nRunCheck(strGrammar));
     if (pAtoms->parsed()) return nFinish(nRunAtoms(strGrammar));
     if (pOutline->parsed()) return nFinish(nRunOutline(strGrammar));
-    if (pTokens->parsed()) return nFinish(nRunTokens(strGrammar, strInput));
+    if (pTokens->parsed()) return nFinish(nRunTokens(tokens));
     if (pParse->parsed()) return nFinish(nRunParse(parse));
     if (pTest->parsed()) return nFinish(nRunTest(test));
     return nFinish(nRunRenumber(renumber));

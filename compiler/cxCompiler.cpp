@@ -93,11 +93,18 @@ std::int32_t cxCompiler::nOnToken(const std::string& strText, const cxTokenRule*
 }
 
 std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken** ppStop,
-                                                   cxaParseProgress* pProgress) {
+                                                   cxaParseProgress* pProgress,
+                                                   cxaExpectation* pExpect) {
   if (m_pTokens->bIsEnd(m_pParseStart)) m_pParseStart = m_pTokens->pFirst();
   m_pAnalyzer->vClearMemo();
   cxaParseResult result;
   cxToken* pStop = nullptr;
+  // Set for this parse only: the record belongs to the caller.
+  struct ExpectationScope {
+    cxAnalyzer& analyzer;
+    ~ExpectationScope() { analyzer.vSetExpectation(nullptr); }
+  } scope{*m_pAnalyzer};
+  m_pAnalyzer->vSetExpectation(pExpect);
   if (!m_pAnalyzer->bParse(nRuleId, *m_pTokens, pProgress, m_pParseStart, &pStop, &result)) {
     if (ppStop != nullptr) *ppStop = pStop;
     return nullptr;

@@ -44,9 +44,13 @@ class cxCompiler : public cxTokenSink {
   // Tokenizes all pushed input; the number of tokens delivered.
   std::int32_t nTokenizeAll();
   // The root of a new parse tree, owned by the caller, or null when the token
-  // list does not begin with the rule. *ppStop is where the parser stopped.
+  // list does not begin with the rule. *ppStop is where the parser stopped:
+  // the position after the phrase it recognised, the end marker when that
+  // phrase is the whole list. pExpect, when given, receives what was expected
+  // where the parse got farthest.
   std::unique_ptr<cxaParseBranch> pParse(std::int32_t nRuleId, cxToken** ppStop,
-                                         cxaParseProgress* pProgress);
+                                         cxaParseProgress* pProgress,
+                                         cxaExpectation* pExpect = nullptr);
   void vRebalance(cxaParseBranch* pRoot, std::int32_t nRuleId);
 
   // Where pParse writes the event dump; standard output by default, nullptr for none.

@@ -88,6 +88,10 @@ std::string strJoinGrammarText(const std::vector<std::string>& vecLines) {
   return strBytes;
 }
 
+std::string strTooLargeReason() {
+  return "it is larger than 2 GiB, the most the engine can address";
+}
+
 bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::string& strReason) {
   errno = 0;
   const FilePtr pFile(std::fopen(strPath.c_str(), "rb"));
@@ -100,6 +104,12 @@ bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::stri
   while (true) {
     errno = 0;
     const std::size_t nRead = std::fread(buffer, 1, sizeof buffer, pFile.get());
+    // Positions in the engine are 32-bit; an endless device would otherwise
+    // be read until memory runs out.
+    if (strRead.size() + nRead > kMaxReadBytes) {
+      strReason = strTooLargeReason();
+      return false;
+    }
     strRead.append(buffer, nRead);
     if (nRead == sizeof buffer) continue;
     if (std::ferror(pFile.get())) {

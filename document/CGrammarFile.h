@@ -16,8 +16,15 @@ std::vector<std::string> vecSplitGrammarText(std::string_view strBytes);
 // The bytes of a file holding these lines: each followed by CR LF.
 std::string strJoinGrammarText(const std::vector<std::string>& vecLines);
 
+// The most bytes a grammar or sample may have: the engine's positions are
+// 32-bit signed.
+inline constexpr std::size_t kMaxReadBytes = 0x7FFFFFFF;
+// Why a text of more than kMaxReadBytes is refused.
+std::string strTooLargeReason();
+
 // Reads the whole file. On failure returns false and sets strReason to why
-// (as the system words it).
+// (as the system words it, or strTooLargeReason for a file, a device or a
+// pipe that gives more than kMaxReadBytes).
 bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::string& strReason);
 
 // Writes the bytes to a new file in the same folder and renames it over the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
@@ -15,34 +16,10 @@
 #include "views/CAtomNames.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CEvaluation.h"
 #include "views/CParseTreeJson.h"
 
 namespace {
-
-// Restores the compiler's dump sink and drops the sample stream on the way out.
-class CCaseInput {
- public:
-  CCaseInput(cxCompiler& compiler, const std::string& strSample)
-      : m_compiler(compiler),
-        m_pDump(compiler.pDumpSink()),
-        m_pStream(pMakeStringStream(strSample, "<unnamed>", false)) {
-    m_compiler.vSetDumpSink(nullptr);
-    m_compiler.vReset();
-    m_compiler.vSetInput(m_pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-  }
-  ~CCaseInput() {
-    m_compiler.vSetInput(nullptr);
-    m_compiler.vSetDumpSink(m_pDump);
-  }
-  CCaseInput(const CCaseInput&) = delete;
-  CCaseInput& operator=(const CCaseInput&) = delete;
-
- private:
-  cxCompiler& m_compiler;
-  std::FILE* m_pDump;
-  std::unique_ptr<cxCharStream> m_pStream;
-};
 
 // Lines for the diff, split at line feeds only: a CR before one stays part
 // of its line.
@@ -55,11 +32,14 @@ std::vector<std::string> vecLinesOf(const std::string& strText) {
   return lines;
 }
 
+// The kind's line, then what the evaluation said about the sample, so that
+// a diff shows where and why it failed.
 std::string strKindText(const CCaseOutcome& outcome) {
   if (!outcome.strMessage.empty()) return outcome.strMessage + "\n";
+  const std::string strSaid = outcome.strDiagnostic.empty() ? "" : outcome.strDiagnostic + "\n";
   switch (outcome.nKind) {
-    case ECaseExpect::SyntaxError: return "syntax error\n";
-    case ECaseExpect::Error: return "error " + outcome.strError + "\n";
+    case ECaseExpect::SyntaxError: return "syntax error\n" + strSaid;
+    case ECaseExpect::Error: return "error " + outcome.strError + "\n" + strSaid;
     default: return "";
   }
 }
@@ -74,28 +54,29 @@ CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase) {
     outcome.strMessage = "no grammar rule named '" + gCase.strRule + "'";
     return outcome;
   }
-  std::unique_ptr<cxaParseBranch> pTree;
-  try {
-    CCaseInput input(compiler, gCase.strSample);
-    compiler.nTokenizeAll();
-    cxToken* pStop = nullptr;
-    cxaParseProgress progress{};
-    pTree = compiler.pParse(nRule, &pStop, &progress);
-    if (pTree && gCase.bRebalance) compiler.vRebalance(pTree.get(), nRule);
-  } catch (const ctkExceptionBase& e) {
-    outcome.nKind = ECaseExpect::Error;
-    outcome.strError = pszErrorName(e.nCode());
-    return outcome;
-  }
-  if (!pTree) {
-    outcome.nKind = ECaseExpect::SyntaxError;
-    return outcome;
+  CEvaluation eval(compiler);
+  CEvaluationOptions run;
+  run.bRebalance = gCase.bRebalance;
+  eval.vRun(nRule, gCase.strSample, run);
+  switch (eval.eVerdict()) {
+    case EVerdict::Match:
+      break;
+    case EVerdict::SyntaxError:
+      outcome.nKind = ECaseExpect::SyntaxError;
+      outcome.strDiagnostic = eval.strMessage();
+      return outcome;
+    default:
+      if (eval.strErrorName().empty()) throw std::runtime_error(eval.strErrorText());
+      outcome.nKind = ECaseExpect::Error;
+      outcome.strError = eval.strErrorName();
+      outcome.strDiagnostic = eval.strMessage();
+      return outcome;
   }
   outcome.nKind = ECaseExpect::Tree;
-  const auto pDisplay = pBuildDisplayTree(pTree.get(), compiler.atoms(), true);
+  const auto pDisplay = pBuildDisplayTree(eval.pTree(), compiler.atoms(), true);
   if (pDisplay) outcome.strTree = strPrintDisplayTree(*pDisplay);
   std::ostringstream json;
-  vWriteParseTreeJson(json, *pTree, compiler.atoms());
+  vWriteParseTreeJson(json, *eval.pTree(), compiler.atoms());
   outcome.strJson = json.str() + "\n";
   return outcome;
 }

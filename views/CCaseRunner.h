@@ -17,11 +17,15 @@ struct CCaseOutcome {
   std::string strJson;     // the parse tree as `lexo parse --json` prints it, with "\n"
   std::string strError;    // the exception's name
   std::string strMessage;  // why the case could not be evaluated, if so
+  // What the evaluation said about a sample that did not match: the place
+  // and what was expected, as `lexo parse` and the dialog say it.
+  std::string strDiagnostic;
 };
 
-// Evaluates the case's sample against its rule (reset, input "<unnamed>",
-// no watched ids, tokenize, parse, rebalance when asked). The engine's event
-// dump is not written. An unknown rule name gives an outcome with a message.
+// Evaluates the case's sample against its rule as every front end does
+// (CEvaluation; a prefix is no match). The engine's event dump is not
+// written. An unknown rule name gives an outcome with a message; a failure
+// that is not the engine's (out of memory) is thrown as std::runtime_error.
 CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase);
 
 // Whether the outcome is what the case expects; JSON is compared as values.

@@ -44,6 +44,6 @@ std::string strEvaluationError(const ctkExceptionBase& error) {
   std::string strReport =
       std::string("Error '") + pszErrorName(error.nCode()) + "' during evaluation.";
   const char* const pszText = error.pszText();
-  if (pszText != nullptr && *pszText != '\0') strReport += std::string("\n") + pszText;
+  if (pszText != nullptr && *pszText != '\0') strReport += std::string("\n'") + pszText + "'";
   return strReport;
 }

@@ -36,5 +36,6 @@ std::int64_t nStageMicroseconds(std::int64_t nStageTicks, std::int64_t nReadingT
 // then a line feed.
 std::string strStageMsec(std::int64_t nMicroseconds);
 // The report of an engine failure: "Error 'NAME' during evaluation." and,
-// when the exception carries a text, that text on a second line.
+// when the exception carries a text, that text in apostrophes on a second
+// line, as every front end shows it.
 std::string strEvaluationError(const ctkExceptionBase& error);

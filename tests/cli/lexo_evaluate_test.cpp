@@ -93,7 +93,8 @@ TEST(lexoTokens, ReportsAnEngineExceptionAfterTheTokensBeforeIt) {
   const LexoResult result = runLexo({"tokens", strFixture("sum.lexo")}, "1 \"a\\tb\"");
   EXPECT_EQ(result.nStatus, 1);
   EXPECT_EQ(result.strOut, "AtmType:  1, IDValue:    3, TOID:   1, Text: [1]\n");
-  EXPECT_EQ(result.strErr, "Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation.\n");
+  // The place is where the string began.
+  EXPECT_EQ(result.strErr, "<stdin>:1:3: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation.\n");
 }
 
 TEST(lexoTokens, ReportsAnInputFileThatCannotBeRead) {
@@ -167,7 +168,7 @@ TEST(lexoParse, WritesBothStageTimesToStandardError) {
   // A sample that does not match is timed all the same.
   const LexoResult failed = parseSum({"--time"}, "+");
   EXPECT_EQ(failed.nStatus, 1);
-  EXPECT_EQ(failed.strErr.rfind("Syntax error.\n", 0), 0u);
+  EXPECT_EQ(failed.strErr.rfind("<stdin>:1:1: syntax error: ", 0), 0u) << failed.strErr;
   const std::string strTimes = failed.strErr.substr(failed.strErr.find("Tokenizing"));
   EXPECT_TRUE(std::regex_match(strTimes, timeLines)) << failed.strErr;
 }
@@ -178,12 +179,15 @@ TEST(lexoParse, TellsWhereASampleThatDoesNotMatchGotFarthest) {
   EXPECT_EQ(atToken.nStatus, 1);
   EXPECT_EQ(atToken.strOut, "");
   EXPECT_EQ(atToken.strErr,
-            "Syntax error.\nThe parser got farthest at the token '+' (position 1).\n");
+            "<stdin>:1:1: syntax error: unexpected '+'; expected number\n"
+            "  + 1\n"
+            "  ^\n");
 
   const LexoResult atEnd = parseSum({}, "");
   EXPECT_EQ(atEnd.nStatus, 1);
   EXPECT_EQ(atEnd.strOut, "");
-  EXPECT_EQ(atEnd.strErr, "Syntax error.\nThe parser got farthest at the end of the input.\n");
+  EXPECT_EQ(atEnd.strErr,
+            "<stdin>:1:1: syntax error: unexpected end of input; expected number\n  \n  ^\n");
 }
 
 TEST(lexoParse, NamesTheRulesWhenAskedForOneThatDoesNotExist) {
@@ -208,7 +212,8 @@ TEST(lexoParse, ReportsEngineExceptionsByNameAndText) {
   const LexoResult escape = parseSum({"--quiet"}, "\"a\\tb\"");
   EXPECT_EQ(escape.nStatus, 1);
   EXPECT_EQ(escape.strOut, "");
-  EXPECT_EQ(escape.strErr, "Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation.\n");
+  EXPECT_EQ(escape.strErr,
+            "<stdin>:1:1: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation.\n");
 
   const std::string strDeep = std::string(4000, '(') + "1" + std::string(4000, ')');
   const LexoResult deep =

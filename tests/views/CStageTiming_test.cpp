@@ -37,7 +37,7 @@ TEST(CStageTiming, AnEngineErrorIsReportedByNameAndText) {
   EXPECT_EQ(strEvaluationError(ctkExceptionBase(LEXERR_INVALID_ESCAPE_SEQUENCE)),
             "Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation.");
   EXPECT_EQ(strEvaluationError(cxAnalyzerException(ANERR_UNKNOWN_RULE, "{x}")),
-            "Error 'ANERR_UNKNOWN_RULE' during evaluation.\n{x}");
+            "Error 'ANERR_UNKNOWN_RULE' during evaluation.\n'{x}'");
   EXPECT_EQ(strEvaluationError(cxAnalyzerException(ANERR_UNKNOWN_RULE, "")),
             "Error 'ANERR_UNKNOWN_RULE' during evaluation.");
 }

@@ -1,0 +1,402 @@
+#include "views/CEvaluation.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <unordered_set>
+#include <utility>
+
+#include "analyzer/cxAnalyzer.h"
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaParseTree.h"
+#include "analyzer/cxaRuleDef.h"
+#include "compiler/cxCompiler.h"
+#include "foundation/ctkErrors.h"
+#include "foundation/cxCharStream.h"
+#include "views/CStageTiming.h"
+
+namespace {
+
+// A token's text in a message: a 10 MB unterminated string must not be
+// echoed whole, and a line break would tear the message apart.
+constexpr std::size_t kMaxShownToken = 40;
+// The sample line shown under a message, at most this wide around the place.
+constexpr std::int32_t kMaxShownLine = 120;
+
+std::string strShownToken(const char* pszText) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string_view text = pszText != nullptr ? pszText : "";
+  std::string out;
+  std::size_t nShown = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (nShown == kMaxShownToken) {
+      out += "\u2026";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+    // Continuation bytes belong to the character before them.
+    if ((c & 0xC0) != 0x80) ++nShown;
+  }
+  return out;
+}
+
+// How the grammar writes an element: '+' for a literal token, number for a
+// token rule, a rule by its name.
+std::string strElementName(const std::string& strAtom) {
+  if (strAtom.size() >= 2 && strAtom.back() == '$') {
+    return "'" + strAtom.substr(0, strAtom.size() - 1) + "'";
+  }
+  if (strAtom.size() >= 2 && strAtom.back() == '!') return strAtom.substr(0, strAtom.size() - 1);
+  return strAtom;
+}
+
+// The tokens a rule can begin with, through the rules its alternatives
+// begin with, in trial order. Iterative: rule chains can be long.
+void vAppendFirstTokens(const cxCompiler& compiler, std::int32_t nRule,
+                        std::vector<std::int32_t>& vecOut, std::unordered_set<std::int32_t>& seen) {
+  std::vector<std::int32_t> stack{nRule};
+  while (!stack.empty()) {
+    const std::int32_t nAt = stack.back();
+    stack.pop_back();
+    if (!seen.insert(nAt).second) continue;
+    const auto* const pAlternatives = compiler.analyzer().pAlternatives(nAt);
+    if (pAlternatives == nullptr) continue;
+    // Pushed in reverse so that the first alternative is expanded first.
+    for (auto it = pAlternatives->rbegin(); it != pAlternatives->rend(); ++it) {
+      const cxaRuleDef& def = **it;
+      if (def.nCount < 1 || !def.apElements) continue;
+      const cxAtomInfo& first = *def.apElements[0];
+      if (first.nMType == ATM_MTYPE_RULE) {
+        stack.push_back(first.nAtmType);
+      } else if (seen.insert(first.nAtmType).second) {
+        vecOut.push_back(first.nAtmType);
+      }
+    }
+  }
+}
+
+// Line and column of nOffset, counting on from a place whose line and
+// column are known.
+void vAdvance(const std::string& strText, std::int32_t nFrom, std::int32_t nTo,
+              std::int32_t& nLine, std::int32_t& nCol) {
+  const std::int32_t nEnd = std::min<std::int32_t>(nTo, static_cast<std::int32_t>(strText.size()));
+  for (std::int32_t i = nFrom; i < nEnd; ++i) {
+    if (strText[static_cast<std::size_t>(i)] == '\n') {
+      ++nLine;
+      nCol = 1;
+    } else {
+      ++nCol;
+    }
+  }
+}
+
+// The sample's line around nOffset and a caret under it, each indented by
+// two blanks. Tabs stay tabs under the caret so that it lines up.
+std::string strExcerpt(const std::string& strText, std::int32_t nOffset) {
+  const auto nAt = static_cast<std::size_t>(std::clamp<std::int32_t>(
+      nOffset, 0, static_cast<std::int32_t>(strText.size())));
+  std::size_t nBegin = strText.rfind('\n', nAt == 0 ? std::string::npos : nAt - 1);
+  nBegin = nBegin == std::string::npos || nAt == 0 ? 0 : nBegin + 1;
+  if (nAt == 0) nBegin = 0;
+  std::size_t nEnd = strText.find('\n', nAt);
+  if (nEnd == std::string::npos) nEnd = strText.size();
+  if (nEnd > nBegin && strText[nEnd - 1] == '\r') --nEnd;
+  std::string strHead;
+  std::string strTail;
+  if (nAt > nBegin + kMaxShownLine / 2) {
+    nBegin = nAt - kMaxShownLine / 2;
+    while (nBegin < nAt && (static_cast<unsigned char>(strText[nBegin]) & 0xC0) == 0x80) ++nBegin;
+    strHead = "\u2026";
+  }
+  if (nEnd > nAt + kMaxShownLine / 2) {
+    nEnd = nAt + kMaxShownLine / 2;
+    while (nEnd > nAt && (static_cast<unsigned char>(strText[nEnd]) & 0xC0) == 0x80) --nEnd;
+    strTail = "\u2026";
+  }
+  std::string strLine = "  " + strHead + strText.substr(nBegin, nEnd - nBegin) + strTail;
+  std::string strCaret = "  " + std::string(strHead.empty() ? 0 : 1, ' ');
+  for (std::size_t i = nBegin; i < nAt && i < nEnd + 1; ++i) {
+    const auto c = static_cast<unsigned char>(strText[i]);
+    if (c == '\t') {
+      strCaret += '\t';
+    } else if ((c & 0xC0) != 0x80) {
+      strCaret += ' ';
+    }
+  }
+  return strLine + "\n" + strCaret + "^";
+}
+
+// Keeps the engine's dump sink and input as they were, whatever way the run
+// ends: the stream goes with the run.
+class CRunScope {
+ public:
+  CRunScope(cxCompiler& compiler, std::FILE* pDump) : m_compiler(compiler) {
+    m_pSavedDump = compiler.pDumpSink();
+    compiler.vSetDumpSink(pDump);
+  }
+  ~CRunScope() {
+    m_compiler.vSetInput(nullptr);
+    m_compiler.vSetDumpSink(m_pSavedDump);
+  }
+  CRunScope(const CRunScope&) = delete;
+  CRunScope& operator=(const CRunScope&) = delete;
+
+ private:
+  cxCompiler& m_compiler;
+  std::FILE* m_pSavedDump;
+};
+
+}  // namespace
+
+void vLineAndColumn(const std::string& strText, std::int32_t nOffset, std::int32_t& nLine,
+                    std::int32_t& nCol) {
+  nLine = 1;
+  nCol = 1;
+  vAdvance(strText, 0, nOffset, nLine, nCol);
+}
+
+CEvaluation::CEvaluation(cxCompiler& compiler) : m_compiler(compiler) {}
+
+CEvaluation::~CEvaluation() = default;
+
+void CEvaluation::vDropTree() {
+  m_pTree.reset();
+  m_bRebalanced = false;
+}
+
+void CEvaluation::vBegin(const std::string& strSample, const CEvaluationOptions& options) {
+  // The tree refers to the token list that the reset empties.
+  vDropTree();
+  m_strSample = strSample;
+  m_strSourceName = options.strSourceName;
+  m_eVerdict = EVerdict::None;
+  m_bTimed = false;
+  m_nTokenizeMicro = m_nAnalyzeMicro = 0;
+  m_diagnostic = CSyntaxDiagnostic{};
+  m_strErrorName.clear();
+  m_strErrorText.clear();
+  m_strErrorReport.clear();
+  m_bErrorPlaced = false;
+}
+
+void CEvaluation::vEngineFailed(const std::string& strName, const std::string& strText,
+                                const std::string& strReport, bool bDuringTokenizing) {
+  vDropTree();
+  m_eVerdict = EVerdict::EngineError;
+  m_bTimed = false;
+  m_strErrorName = strName;
+  m_strErrorText = strText;
+  m_strErrorReport = strReport;
+  if (!bDuringTokenizing) return;
+  // The character that failed, or where the unfinished token began: a bad
+  // escape or an unterminated comment is found there.
+  const cxTokenizer& tokenizer = m_compiler.tokenizer();
+  std::int32_t nOffset = tokenizer.nPendingStart();
+  if (nOffset < 0) {
+    const cxCharSource* const pTop = tokenizer.pTopInput();
+    nOffset = pTop != nullptr ? std::max(pTop->nGetPosition() - 1, 0) : 0;
+  }
+  m_diagnostic.nOffset = nOffset;
+  vLineAndColumn(m_strSample, nOffset, m_diagnostic.nLine, m_diagnostic.nCol);
+  m_bErrorPlaced = true;
+}
+
+void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptions& options) {
+  vBegin(strSample, options);
+  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
+  const CRunScope scope(m_compiler, options.pDump);
+  CStageClock clock;
+  try {
+    clock.vStart();
+    m_compiler.vReset();
+    m_compiler.vSetInput(pStream.get());
+    m_compiler.vSetWatchedIds(nullptr, 0);
+    m_compiler.nTokenizeAll();
+    m_nTokenizeMicro = clock.nMicroseconds(clock.started(), CStageClock::Clock::now());
+  } catch (const ctkExceptionBase& e) {
+    vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
+                  true);
+    return;
+  }
+  m_bTimed = true;
+  m_eVerdict = EVerdict::Tokenized;
+}
+
+void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
+                       const CEvaluationOptions& options) {
+  vBegin(strSample, options);
+  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
+  const CRunScope scope(m_compiler, options.pDump);
+  using Clock = CStageClock::Clock;
+  CStageClock clock;
+  bool bTokenizing = true;
+  try {
+    clock.vStart();
+    m_compiler.vReset();
+    m_compiler.vSetInput(pStream.get());
+    m_compiler.vSetWatchedIds(nullptr, 0);
+    m_compiler.nTokenizeAll();
+    const Clock::time_point t2 = Clock::now();
+    bTokenizing = false;
+    cxToken* pStop = nullptr;
+    cxaParseProgress progress{};
+    cxaExpectation expect;
+    const Clock::time_point t3 = Clock::now();
+    m_pTree = m_compiler.pParse(nRule, &pStop, &progress, &expect);
+    const Clock::time_point t4 = Clock::now();
+    m_nTokenizeMicro = clock.nMicroseconds(clock.started(), t2);
+    m_nAnalyzeMicro = clock.nMicroseconds(t3, t4);
+    m_bTimed = true;
+    const cxTokenList& list = m_compiler.tokenList();
+    if (m_pTree != nullptr && list.bIsEnd(pStop)) {
+      m_eVerdict = EVerdict::Match;
+    } else {
+      m_eVerdict = EVerdict::SyntaxError;
+      vDiagnose(nRule, m_pTree != nullptr ? pStop : nullptr, expect);
+    }
+    if (m_pTree != nullptr && options.bRebalance) {
+      m_compiler.vRebalance(m_pTree.get(), nRule);
+      m_bRebalanced = true;
+    }
+  } catch (const ctkExceptionBase& e) {
+    vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
+                  bTokenizing);
+  } catch (const std::exception& e) {
+    // Out of memory on a huge sample, say: the front end stays usable.
+    vEngineFailed("", e.what(), std::string("Error during evaluation.\n") + e.what(), false);
+  }
+}
+
+void CEvaluation::vRebalance(std::int32_t nRule) {
+  if (m_pTree == nullptr) return;
+  try {
+    m_compiler.vRebalance(m_pTree.get(), nRule);
+    m_bRebalanced = true;
+  } catch (const ctkExceptionBase& e) {
+    // A tree left half reshaped is not worth showing.
+    vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
+                  false);
+  }
+}
+
+// The place is the farthest one at which an element failed, with what was
+// tried there; where the parse recognised a prefix and tried nothing beyond
+// it, the first token left over, where only the end of the input would do.
+void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
+                            const cxaExpectation& expect) {
+  const cxTokenList& list = m_compiler.tokenList();
+  CSyntaxDiagnostic& d = m_diagnostic;
+  if (pStop != nullptr && pStop->pPrev != nullptr && !list.bIsEnd(pStop->pPrev)) {
+    const cxToken& last = *pStop->pPrev;
+    d.bPrefix = true;
+    d.nPrefixLine = last.span.nLine;
+    d.nPrefixCol = last.span.nCol;
+    vAdvance(m_strSample, last.span.nStart, std::max(last.span.nEnd - 1, last.span.nStart),
+             d.nPrefixLine, d.nPrefixCol);
+  }
+  const std::int32_t nStopPlace =
+      pStop == nullptr ? -1 : (list.bIsEnd(pStop) ? cxaExpectation::kAtEnd : pStop->span.nStart);
+  const cxToken* pAt = nullptr;
+  std::vector<std::int32_t> vecAtoms;
+  bool bEndExpected = false;
+  if (expect.bAny() && expect.nAt >= nStopPlace) {
+    pAt = expect.pAt;
+    std::unordered_set<std::int32_t> seen;
+    const cxAtomTable& atoms = m_compiler.atoms();
+    for (const std::int32_t nAtom : expect.vecAtoms) {
+      const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
+      if (pInfo != nullptr && pInfo->nMType == ATM_MTYPE_RULE) {
+        vAppendFirstTokens(m_compiler, nAtom, vecAtoms, seen);
+      } else if (seen.insert(nAtom).second) {
+        vecAtoms.push_back(nAtom);
+      }
+    }
+  } else if (pStop != nullptr) {
+    pAt = pStop;
+    bEndExpected = true;
+  } else {
+    // Nothing was tried at all: the rule's own beginnings were expected.
+    pAt = list.pFirst();
+    std::unordered_set<std::int32_t> seen;
+    vAppendFirstTokens(m_compiler, nRule, vecAtoms, seen);
+  }
+
+  d.bAtEnd = pAt == nullptr || list.bIsEnd(pAt);
+  if (d.bAtEnd) {
+    // Just behind the last token: a sample's trailing blanks and line ends
+    // would only push the place onto an empty line.
+    const cxToken* const pLast = list.bEmpty() ? nullptr : list.pLast();
+    if (pLast == nullptr) {
+      d.nOffset = 0;
+      d.nLine = d.nCol = 1;
+    } else {
+      d.nOffset = pLast->span.nEnd;
+      d.nLine = pLast->span.nLine;
+      d.nCol = pLast->span.nCol;
+      vAdvance(m_strSample, pLast->span.nStart, pLast->span.nEnd, d.nLine, d.nCol);
+    }
+  } else {
+    d.nOffset = pAt->span.nStart;
+    d.nLine = pAt->span.nLine;
+    d.nCol = pAt->span.nCol;
+    d.strUnexpected = strShownToken(pAt->pszText);
+  }
+  if (bEndExpected) {
+    d.vecExpected.push_back("end of input");
+    return;
+  }
+  // In the order the grammar defines the tokens, which is how its author
+  // reads them, rather than the order the parser happened to try them.
+  const cxAtomTable& atoms = m_compiler.atoms();
+  const auto nOrder = [&atoms](std::int32_t nAtom) {
+    const std::int32_t nCust = atoms.nCustIdByAtom(nAtom);
+    return nCust > 0 ? nCust : INT32_MAX;
+  };
+  std::stable_sort(vecAtoms.begin(), vecAtoms.end(),
+                   [&](std::int32_t a, std::int32_t b) { return nOrder(a) < nOrder(b); });
+  for (const std::int32_t nAtom : vecAtoms) {
+    d.vecExpected.push_back(strElementName(atoms.strAtomName(nAtom)));
+  }
+}
+
+std::string CEvaluation::strLocationPrefix() const {
+  return m_strSourceName + ":" + std::to_string(m_diagnostic.nLine) + ":" +
+         std::to_string(m_diagnostic.nCol) + ": ";
+}
+
+std::string CEvaluation::strMessage() const {
+  if (m_eVerdict == EVerdict::EngineError) {
+    return m_bErrorPlaced ? strLocationPrefix() + m_strErrorReport : m_strErrorReport;
+  }
+  if (m_eVerdict != EVerdict::SyntaxError) return "";
+  const CSyntaxDiagnostic& d = m_diagnostic;
+  std::string out = strLocationPrefix() + "syntax error: unexpected " +
+                    (d.bAtEnd ? std::string("end of input") : "'" + d.strUnexpected + "'");
+  if (d.vecExpected.size() == 1) {
+    out += "; expected " + d.vecExpected[0];
+  } else if (!d.vecExpected.empty()) {
+    out += "; expected one of: ";
+    for (std::size_t i = 0; i < d.vecExpected.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + d.vecExpected[i];
+    }
+  }
+  out += "\n" + strExcerpt(m_strSample, d.nOffset);
+  if (d.bPrefix) {
+    out += "\nThe rule matched only up to line " + std::to_string(d.nPrefixLine) + ", column " +
+           std::to_string(d.nPrefixCol) + "; the rest is left over.";
+  }
+  return out;
+}
