@@ -34,6 +34,7 @@
 #include "views/CCaseSuite.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CEvaluation.h"
 #include "views/CStageTiming.h"
 
 namespace {
@@ -186,44 +187,23 @@ void CDlgEvaluate::vEvaluate(bool bReport) {
     return;
   }
 
-  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSampleText(), "<unnamed>");
-  using Clock = CStageClock::Clock;
-  CStageClock clock;
-  Clock::time_point t2, t3, t4;
-  try {
-    clock.vStart();
-    m_pCompiler->vReset();
-    m_pCompiler->vSetInput(pStream.get());
-    m_pCompiler->vSetWatchedIds(nullptr, 0);
-    m_pCompiler->nTokenizeAll();
-    t2 = Clock::now();
-    cxToken* pStop = nullptr;
-    cxaParseProgress progress{};
-    t3 = Clock::now();
-    m_pTree = m_pCompiler->pParse(nRule, &pStop, &progress);
-    t4 = Clock::now();
-  } catch (const ctkExceptionBase& error) {
-    vFailEvaluation(bReport ? strEvaluationError(error) : std::string());
-    return;
-  } catch (const std::exception& error) {
-    // Out of memory on a huge sample, say: the dialog stays usable all the same.
-    vFailEvaluation(bReport ? std::string("Error during evaluation.\n") + error.what()
-                            : std::string());
+  CEvaluation eval(*m_pCompiler);
+  eval.vRun(nRule, strSampleText(), CEvaluationOptions{});
+  if (eval.eVerdict() == EVerdict::EngineError) {
+    vFailEvaluation(bReport ? eval.strMessage() : std::string());
     return;
   }
-  // The stream goes with this handler; the engine must not keep it.
-  m_pCompiler->vSetInput(nullptr);
-
+  // A prefix that matched is drawn all the same: it shows how far the rule got.
+  m_pTree = eval.pTakeTree();
   if (m_pTree == nullptr) {
     m_pWndParseTree->SetTree(nullptr);
-    if (bReport) vShowMessage("Syntax error.");
   } else {
     vShowTree();
   }
+  if (!eval.bMatched() && bReport) vShowMessage("Syntax error.\n" + eval.strMessage());
 
-  m_pLabelTokenizeMsec->setText(
-      QString::fromStdString(strStageMsec(clock.nMicroseconds(clock.started(), t2))));
-  m_pLabelAnalyzeMsec->setText(QString::fromStdString(strStageMsec(clock.nMicroseconds(t3, t4))));
+  m_pLabelTokenizeMsec->setText(QString::fromStdString(strStageMsec(eval.nTokenizeMicroseconds())));
+  m_pLabelAnalyzeMsec->setText(QString::fromStdString(strStageMsec(eval.nAnalyzeMicroseconds())));
 }
 
 void CDlgEvaluate::OnRebalance() {

@@ -318,7 +318,9 @@ class CCasesPaneTest : public QObject {
 
     // A case that expects no match: the message comes over the dialog.
     QCOMPARE(dialogDuring([&] { bench.vDoubleClick("an unclosed parenthesis does not parse"); }),
-             QStringList({"box: Syntax error.", "rule: expr", "sample: (1 + 2", "tree: none"}));
+             QStringList({"box: Syntax error.\nsample:1:7: syntax error: unexpected end of input; "
+                          "expected one of: '+', '-', '*', '/', ')'\n  (1 + 2\n        ^",
+                          "rule: expr", "sample: (1 + 2", "tree: none"}));
 
     // The engine is the document's again: F7 and the marks still work.
     bench.vReparse();

@@ -332,11 +332,26 @@ class CDlgEvaluateTest : public QObject {
     OpenDoc open("arithmetic.lexo");
     Dialog d(open, true);
     d.evaluate(kArithmetic);
-    QCOMPARE(d.evaluate("* 3"), QStringList("lexo: Syntax error."));
+    // The Part's first line, then where and what was expected.
+    QCOMPARE(d.evaluate("* 3"),
+             QStringList("lexo: Syntax error.\nsample:1:1: syntax error: unexpected '*'; expected "
+                         "one of: '(', number\n  * 3\n  ^"));
     QVERIFY(d.dlg.pTree() == nullptr);
     QCOMPARE(d.strDisplay(), std::string("<none>"));
     QCOMPARE(d.tokenize->text().size(), 14);
     QCOMPARE(d.analyze->text().size(), 14);
+  }
+
+  void aPrefixThatMatchesIsASyntaxErrorAndItsTreeIsDrawn() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    QCOMPARE(d.evaluate("1 + 2 * (3"),
+             QStringList("lexo: Syntax error.\nsample:1:11: syntax error: unexpected end of input; "
+                         "expected one of: '+', '-', '*', '/', ')'\n  1 + 2 * (3\n            ^\n"
+                         "The rule matched only up to line 1, column 5; the rest is left over."));
+    QVERIFY(d.dlg.pTree() != nullptr);
+    QCOMPARE(leavesOf(*d.tree->pRoot()).join(' '), QString("1 + 2"));
+    QCOMPARE(d.tokenize->text().size(), 14);
   }
 
   void withoutRulesBothButtonsSayNoRuleSelected() {
@@ -371,7 +386,7 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(d.strDisplay(), std::string("<none>"));
     const QImage image = d.tree->viewport()->grab().toImage();
     QCOMPARE(image.pixelColor(image.width() / 2, 40), QColor(Qt::white));
-    QCOMPARE(d.evaluate("("), QStringList("lexo: Syntax error."));
+    QCOMPARE(d.evaluate("(").value(0).section('\n', 0, 0), QString("lexo: Syntax error."));
     QCOMPARE(d.tokenize->text().size(), 14);
   }
 
@@ -383,7 +398,8 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY(d.tree->pRoot() != nullptr);
 
     QCOMPARE(d.evaluate("{\"a\": \"x\\q\"}"),
-             QStringList("lexo: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation."));
+             QStringList("lexo: sample:1:7: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during "
+                         "evaluation."));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
     QVERIFY(d.dlg.pTree() == nullptr);
     QVERIFY(d.tree->pRoot() == nullptr);
@@ -418,7 +434,8 @@ class CDlgEvaluateTest : public QObject {
     pEvaluate->setFocus();
     d.text->setPlainText("(");
     QCOMPARE(modalsDuring([&] { QTest::keyClick(pEvaluate, Qt::Key_Return); }),
-             QStringList("lexo: Syntax error."));
+             QStringList("lexo: Syntax error.\nsample:1:2: syntax error: unexpected end of input; "
+                         "expected one of: '(', number\n  (\n   ^"));
     QVERIFY(d.dlg.isVisible());
     d.text->setFocus();
     QTest::keyClick(d.text, Qt::Key_Return);
@@ -519,7 +536,7 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(d.strDisplay(), strRebalanced);
 
     // No match, and no second "Syntax error." while saving.
-    QCOMPARE(d.evaluate("(1 +\n2"), QStringList("lexo: Syntax error."));
+    QCOMPARE(d.evaluate("(1 +\n2").value(0).section('\n', 0, 0), QString("lexo: Syntax error."));
     {
       const CaseNameAnswer answer("unclosed");
       QCOMPARE(d.click("buttonSaveCase"), QStringList());
