@@ -90,7 +90,7 @@ void vAppendFirstTokens(const cxCompiler& compiler, std::int32_t nRule,
 
 // Line and column of nOffset, counting on from a place whose line and
 // column are known.
-void vAdvance(const std::string& strText, std::int32_t nFrom, std::int32_t nTo,
+void vAdvance(std::string_view strText, std::int32_t nFrom, std::int32_t nTo,
               std::int32_t& nLine, std::int32_t& nCol) {
   const std::int32_t nEnd = std::min<std::int32_t>(nTo, static_cast<std::int32_t>(strText.size()));
   for (std::int32_t i = nFrom; i < nEnd; ++i) {
@@ -105,14 +105,13 @@ void vAdvance(const std::string& strText, std::int32_t nFrom, std::int32_t nTo,
 
 // The sample's line around nOffset and a caret under it, each indented by
 // two blanks. Tabs stay tabs under the caret so that it lines up.
-std::string strExcerpt(const std::string& strText, std::int32_t nOffset) {
+std::string strExcerpt(std::string_view strText, std::int32_t nOffset) {
   const auto nAt = static_cast<std::size_t>(std::clamp<std::int32_t>(
       nOffset, 0, static_cast<std::int32_t>(strText.size())));
-  std::size_t nBegin = strText.rfind('\n', nAt == 0 ? std::string::npos : nAt - 1);
-  nBegin = nBegin == std::string::npos || nAt == 0 ? 0 : nBegin + 1;
-  if (nAt == 0) nBegin = 0;
+  std::size_t nBegin = nAt == 0 ? std::string_view::npos : strText.rfind('\n', nAt - 1);
+  nBegin = nBegin == std::string_view::npos ? 0 : nBegin + 1;
   std::size_t nEnd = strText.find('\n', nAt);
-  if (nEnd == std::string::npos) nEnd = strText.size();
+  if (nEnd == std::string_view::npos) nEnd = strText.size();
   if (nEnd > nBegin && strText[nEnd - 1] == '\r') --nEnd;
   std::string strHead;
   std::string strTail;
@@ -126,7 +125,7 @@ std::string strExcerpt(const std::string& strText, std::int32_t nOffset) {
     while (nEnd > nAt && (static_cast<unsigned char>(strText[nEnd]) & 0xC0) == 0x80) --nEnd;
     strTail = "\u2026";
   }
-  std::string strLine = "  " + strHead + strText.substr(nBegin, nEnd - nBegin) + strTail;
+  std::string strLine = "  " + strHead + std::string(strText.substr(nBegin, nEnd - nBegin)) + strTail;
   std::string strCaret = "  " + std::string(strHead.empty() ? 0 : 1, ' ');
   for (std::size_t i = nBegin; i < nAt && i < nEnd + 1; ++i) {
     const auto c = static_cast<unsigned char>(strText[i]);
@@ -161,7 +160,7 @@ class CRunScope {
 
 }  // namespace
 
-void vLineAndColumn(const std::string& strText, std::int32_t nOffset, std::int32_t& nLine,
+void vLineAndColumn(std::string_view strText, std::int32_t nOffset, std::int32_t& nLine,
                     std::int32_t& nCol) {
   nLine = 1;
   nCol = 1;
@@ -180,12 +179,13 @@ void CEvaluation::vDropTree() {
 void CEvaluation::vBegin(const std::string& strSample, const CEvaluationOptions& options) {
   // The tree refers to the token list that the reset empties.
   vDropTree();
-  m_strSample = strSample;
+  m_sample = strSample;
   m_strSourceName = options.strSourceName;
   m_eVerdict = EVerdict::None;
   m_bTimed = false;
   m_nTokenizeMicro = m_nAnalyzeMicro = 0;
   m_diagnostic = CSyntaxDiagnostic{};
+  m_strExcerpt.clear();
   m_strErrorName.clear();
   m_strErrorText.clear();
   m_strErrorReport.clear();
@@ -210,7 +210,7 @@ void CEvaluation::vEngineFailed(const std::string& strName, const std::string& s
     nOffset = pTop != nullptr ? std::max(pTop->nGetPosition() - 1, 0) : 0;
   }
   m_diagnostic.nOffset = nOffset;
-  vLineAndColumn(m_strSample, nOffset, m_diagnostic.nLine, m_diagnostic.nCol);
+  vLineAndColumn(m_sample, nOffset, m_diagnostic.nLine, m_diagnostic.nCol);
   m_bErrorPlaced = true;
 }
 
@@ -229,10 +229,12 @@ void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptio
   } catch (const ctkExceptionBase& e) {
     vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
                   true);
+    m_sample = {};
     return;
   }
   m_bTimed = true;
   m_eVerdict = EVerdict::Tokenized;
+  m_sample = {};
 }
 
 void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
@@ -278,6 +280,7 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
     // Out of memory on a huge sample, say: the front end stays usable.
     vEngineFailed("", e.what(), std::string("Error during evaluation.\n") + e.what(), false);
   }
+  m_sample = {};  // the caller's; it may go now
 }
 
 void CEvaluation::vRebalance(std::int32_t nRule) {
@@ -304,7 +307,7 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
     d.bPrefix = true;
     d.nPrefixLine = last.span.nLine;
     d.nPrefixCol = last.span.nCol;
-    vAdvance(m_strSample, last.span.nStart, std::max(last.span.nEnd - 1, last.span.nStart),
+    vAdvance(m_sample, last.span.nStart, std::max(last.span.nEnd - 1, last.span.nStart),
              d.nPrefixLine, d.nPrefixCol);
   }
   const std::int32_t nStopPlace =
@@ -346,7 +349,7 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
       d.nOffset = pLast->span.nEnd;
       d.nLine = pLast->span.nLine;
       d.nCol = pLast->span.nCol;
-      vAdvance(m_strSample, pLast->span.nStart, pLast->span.nEnd, d.nLine, d.nCol);
+      vAdvance(m_sample, pLast->span.nStart, pLast->span.nEnd, d.nLine, d.nCol);
     }
   } else {
     d.nOffset = pAt->span.nStart;
@@ -354,6 +357,7 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
     d.nCol = pAt->span.nCol;
     d.strUnexpected = strShownToken(pAt->pszText);
   }
+  m_strExcerpt = strExcerpt(m_sample, d.nOffset);
   if (bEndExpected) {
     d.vecExpected.push_back("end of input");
     return;
@@ -393,7 +397,7 @@ std::string CEvaluation::strMessage() const {
       out += (i == 0 ? "" : ", ") + d.vecExpected[i];
     }
   }
-  out += "\n" + strExcerpt(m_strSample, d.nOffset);
+  out += "\n" + m_strExcerpt;
   if (d.bPrefix) {
     out += "\nThe rule matched only up to line " + std::to_string(d.nPrefixLine) + ", column " +
            std::to_string(d.nPrefixCol) + "; the rest is left over.";

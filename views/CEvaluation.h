@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tokenizer/cxToken.h"
@@ -114,7 +115,9 @@ class CEvaluation {
   std::string strLocationPrefix() const;
 
   cxCompiler& m_compiler;
-  std::string m_strSample;
+  // The sample while a run lasts; what a message needs of it is copied.
+  std::string_view m_sample;
+  std::string m_strExcerpt;  // its line and the caret under the place
   std::string m_strSourceName;
   EVerdict m_eVerdict = EVerdict::None;
   std::unique_ptr<cxaParseBranch> m_pTree;
@@ -131,5 +134,5 @@ class CEvaluation {
 
 // The line and column (both from 1, the column in bytes) of an offset into
 // a text.
-void vLineAndColumn(const std::string& strText, std::int32_t nOffset, std::int32_t& nLine,
+void vLineAndColumn(std::string_view strText, std::int32_t nOffset, std::int32_t& nLine,
                     std::int32_t& nCol);
