@@ -18,6 +18,7 @@
 #include "foundation/cxCharStream.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CEvaluation.h"
 #include "views/CParseTreeLayout.h"
 
 namespace {
@@ -98,14 +99,16 @@ void BM_Parse(benchmark::State& state) {
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
 }
 
-// What the evaluation dialog does on Evaluate, dump off.
+// What the evaluation dialog does on Evaluate, dump off: the evaluation every
+// front end runs, then the display tree.
 void BM_Evaluate(benchmark::State& state) {
   const ArithmeticText& w = workload(state.range(0));
   auto compiler = pCompile(strGrammarText());
+  CEvaluation eval(*compiler);
   for (auto _ : state) {
-    vTokenize(*compiler, w.strText);
-    auto pRoot = pParse(*compiler);
-    auto pDisplay = pBuildDisplayTree(pRoot.get(), compiler->atoms(), true);
+    eval.vRun(nRule(*compiler), w.strText, CEvaluationOptions{});
+    if (!eval.bMatched()) throw std::runtime_error("the workload does not parse");
+    auto pDisplay = pBuildDisplayTree(eval.pTree(), compiler->atoms(), true);
     benchmark::DoNotOptimize(pDisplay.get());
   }
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);

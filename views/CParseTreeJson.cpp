@@ -28,6 +28,11 @@ void vWriteBranchHead(std::ostream& out, const cxaParseBranch& branch, CAtomName
       << ",\"right\":" << (branch.bRightRec ? "true" : "false") << ",\"children\":[";
 }
 
+void vWriteSpan(std::ostream& out, const cxTokenSpan& span) {
+  out << ",\"start\":" << span.nStart << ",\"end\":" << span.nEnd << ",\"line\":" << span.nLine
+      << ",\"col\":" << span.nCol;
+}
+
 void vWriteLeaf(std::ostream& out, const cxaParseNode& leaf, CAtomNames& names) {
   const cxToken* const pToken = leaf.pToken;
   if (pToken == nullptr) {
@@ -37,8 +42,30 @@ void vWriteLeaf(std::ostream& out, const cxaParseNode& leaf, CAtomNames& names) 
   out << "{\"kind\":\"token\",\"atom\":" << strJsonString(names.strName(pToken->nAtmType))
       << ",\"atomId\":" << pToken->nAtmType << ",\"id\":" << pToken->nIDValue << ",\"text\":"
       << (pToken->pszText ? strJsonString(pToken->pszText) : std::string("null"))
-      << ",\"pos\":" << pToken->nTOID << '}';
+      << ",\"pos\":" << pToken->nTOID;
+  vWriteSpan(out, pToken->span);
+  out << '}';
 }
+
+// What a branch covers: from its first token's start to its last token's
+// end, with the first token's line and column. Known only once its children
+// are written, so it goes after them.
+struct CCovered {
+  bool bAny = false;
+  cxTokenSpan span;
+
+  void vAdd(const cxTokenSpan& s) {
+    if (!bAny) {
+      span = s;
+      bAny = true;
+      return;
+    }
+    span.nEnd = s.nEnd;
+  }
+  void vAdd(const CCovered& c) {
+    if (c.bAny) vAdd(c.span);
+  }
+};
 
 }  // namespace
 
@@ -67,26 +94,36 @@ std::string strJsonString(std::string_view text) {
 
 void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cxAtomTable& atoms) {
   CAtomNames names(atoms);
-  // One cursor per open branch: the next child to write, none once its
-  // children are all written.
-  std::vector<const cxaTreeItem*> cursors;
+  // One frame per open branch: the next child to write, none once its
+  // children are all written, and what its children cover so far.
+  struct Frame {
+    const cxaTreeItem* pNext;
+    CCovered covered;
+  };
+  std::vector<Frame> frames;
   vWriteBranchHead(out, root, names);
-  cursors.push_back(root.pFirst);
-  while (!cursors.empty()) {
-    const cxaTreeItem* const pItem = cursors.back();
+  frames.push_back({root.pFirst, {}});
+  while (!frames.empty()) {
+    const cxaTreeItem* const pItem = frames.back().pNext;
     if (pItem == nullptr) {
-      out << "]}";
-      cursors.pop_back();
+      out << ']';
+      const CCovered covered = frames.back().covered;
+      if (covered.bAny) vWriteSpan(out, covered.span);
+      out << '}';
+      frames.pop_back();
+      if (!frames.empty()) frames.back().covered.vAdd(covered);
       continue;
     }
-    cursors.back() = pItem->pNext;
+    frames.back().pNext = pItem->pNext;
     if (pItem->pPrev != nullptr) out << ',';
     if (pItem->bIsLeaf()) {
-      vWriteLeaf(out, static_cast<const cxaParseNode&>(*pItem), names);
+      const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
+      vWriteLeaf(out, leaf, names);
+      if (leaf.pToken != nullptr) frames.back().covered.vAdd(leaf.pToken->span);
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pItem);
     vWriteBranchHead(out, branch, names);
-    cursors.push_back(branch.pFirst);
+    frames.push_back({branch.pFirst, {}});
   }
 }

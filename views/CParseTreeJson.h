@@ -3,9 +3,14 @@
 // itself, placeholders included, not the display tree drawn from it.
 //
 //   branch       {"kind":"branch","atom":NAME,"atomId":N,"id":N,"prio":N,
-//                 "left":BOOL,"right":BOOL,"children":[...]}
-//   token leaf   {"kind":"token","atom":NAME,"atomId":N,"id":N,"text":STRING,"pos":N}
+//                 "left":BOOL,"right":BOOL,"children":[...],SPAN}
+//   token leaf   {"kind":"token","atom":NAME,"atomId":N,"id":N,"text":STRING,"pos":N,SPAN}
 //   placeholder  {"kind":"placeholder"}
+//
+// SPAN is "start":N,"end":N,"line":N,"col":N: a token's offsets in the
+// sample and the line and column of its start (from 1); for a branch, from
+// its first token's start to its last token's end (none without tokens).
+// "pos" is the engine's own token position, kept as it always was.
 //
 // Written as a stream with an explicit stack, because trees can be far
 // deeper than a recursive serialiser's stack allows.

@@ -41,16 +41,22 @@ const std::string kSumJson =
     R"("children":[)"
     R"({"kind":"branch","atom":"sum","atomId":5,"id":10,"prio":10,"left":false,"right":true,)"
     R"("children":[)"
-    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"1","pos":1},)"
-    R"({"kind":"token","atom":"+$","atomId":4,"id":1,"text":"+","pos":3},)"
-    R"({"kind":"placeholder"}]},)"
+    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"1","pos":1,)"
+    R"("start":0,"end":1,"line":1,"col":1},)"
+    R"({"kind":"token","atom":"+$","atomId":4,"id":1,"text":"+","pos":3,)"
+    R"("start":2,"end":3,"line":1,"col":3},)"
+    R"({"kind":"placeholder"}],"start":0,"end":3,"line":1,"col":1},)"
     R"({"kind":"branch","atom":"sum","atomId":5,"id":11,"prio":20,"left":false,"right":false,)"
     R"("children":[)"
     R"({"kind":"branch","atom":"product","atomId":6,"id":12,"prio":30,"left":false,"right":true,)"
     R"("children":[)"
-    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"2","pos":5},)"
-    R"({"kind":"token","atom":"*$","atomId":3,"id":2,"text":"*","pos":7},)"
-    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"3","pos":9}]}]}]})"
+    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"2","pos":5,)"
+    R"("start":4,"end":5,"line":1,"col":5},)"
+    R"({"kind":"token","atom":"*$","atomId":3,"id":2,"text":"*","pos":7,)"
+    R"("start":6,"end":7,"line":1,"col":7},)"
+    R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"3","pos":9,)"
+    R"("start":8,"end":9,"line":1,"col":9}],"start":4,"end":9,"line":1,"col":5}],)"
+    R"("start":4,"end":9,"line":1,"col":5}],"start":0,"end":9,"line":1,"col":1})"
     "\n";
 
 LexoResult parseSum(std::vector<std::string> vecOptions, const std::string& strStdin = "") {
@@ -135,13 +141,19 @@ TEST(lexoParse, RebalancesBeforePrinting) {
             R"("right":false,"children":[)"
             R"({"kind":"branch","atom":"sum","atomId":5,"id":10,"prio":10,"left":false,)"
             R"("right":true,"children":[)"
-            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"1","pos":1},)"
-            R"({"kind":"token","atom":"+$","atomId":4,"id":1,"text":"+","pos":3},)"
+            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"1","pos":1,)"
+            R"("start":0,"end":1,"line":1,"col":1},)"
+            R"({"kind":"token","atom":"+$","atomId":4,"id":1,"text":"+","pos":3,)"
+            R"("start":2,"end":3,"line":1,"col":3},)"
             R"({"kind":"branch","atom":"product","atomId":6,"id":12,"prio":30,"left":false,)"
             R"("right":true,"children":[)"
-            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"2","pos":5},)"
-            R"({"kind":"token","atom":"*$","atomId":3,"id":2,"text":"*","pos":7},)"
-            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"3","pos":9}]}]}]})"
+            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"2","pos":5,)"
+            R"("start":4,"end":5,"line":1,"col":5},)"
+            R"({"kind":"token","atom":"*$","atomId":3,"id":2,"text":"*","pos":7,)"
+            R"("start":6,"end":7,"line":1,"col":7},)"
+            R"({"kind":"token","atom":"number!","atomId":1,"id":3,"text":"3","pos":9,)"
+            R"("start":8,"end":9,"line":1,"col":9}],"start":4,"end":9,"line":1,"col":5}],)"
+            R"("start":0,"end":9,"line":1,"col":1}],"start":0,"end":9,"line":1,"col":1})"
             "\n");
 }
 
@@ -243,7 +255,8 @@ TEST(lexoParse, PassesBytesThroughTheTreeAndEscapesThemInJson) {
   EXPECT_EQ(json.strOut,
             R"({"kind":"branch","atom":"","atomId":0,"id":-1,"prio":32767,"left":false,)"
             R"("right":false,"children":[{"kind":"token","atom":"string!","atomId":2,"id":4,)"
-            "\"text\":\"caf\xc3\xa9 \\u00e9\\u0001\",\"pos\":10}]}\n");
+            "\"text\":\"caf\xc3\xa9 \\u00e9\\u0001\",\"pos\":10,"
+            R"("start":0,"end":10,"line":1,"col":1}],"start":0,"end":10,"line":1,"col":1})" "\n");
 }
 
 // Valid UTF-8 stays as it is; each byte outside a well-formed sequence
