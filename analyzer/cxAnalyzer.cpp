@@ -1,5 +1,6 @@
 #include "analyzer/cxAnalyzer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -35,7 +36,115 @@ std::uint32_t nMemoKey(std::int32_t nCustId, const cxToken* pStart, const cxToke
          static_cast<std::uint32_t>(nFirst) * 1024u;
 }
 
+// Thrown at the nesting limit and grown by every recognition it passes on
+// its way out, so that the outermost one can tell a grammar cycle from a
+// deep sample. Never leaves the parser.
+struct NestingUnwind {
+  struct Frame {
+    std::int32_t nRule;
+    std::int32_t nFirst;
+    const cxToken* pFirstToken;
+    const cxToken* pPos;
+    bool operator==(const Frame&) const = default;
+  };
+  std::vector<Frame> frames;  // innermost first
+};
+
+// Appends all events of the phrase, nested ones spliced in, without
+// recursing on the nesting.
+void vReplayMemo(cxaParseResult& result, const cxaMemoEntry& entry) {
+  struct Cursor {
+    const cxaMemoEntry* pEntry;
+    std::size_t nEvent;
+    std::size_t nNested;
+  };
+  std::vector<Cursor> stack{{&entry, 0, 0}};
+  while (!stack.empty()) {
+    Cursor& top = stack.back();
+    const cxaMemoEntry& e = *top.pEntry;
+    const bool bMoreNested = top.nNested < e.nested.size();
+    const std::size_t nUntil = bMoreNested ? e.nested[top.nNested].nAt : e.events.size();
+    result.vAppendEvents(e.events, top.nEvent, nUntil);
+    top.nEvent = nUntil;
+    if (!bMoreNested) {
+      stack.pop_back();
+      continue;
+    }
+    const cxaMemoEntry* const pChild = e.nested[top.nNested++].pEntry;
+    stack.push_back({pChild, 0, 0});
+  }
+}
+
+// Gives the entry the events from nNoted on: its own, and references to the
+// memoised phrases among them, whose spans it then stands for itself.
+void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& entry) {
+  std::vector<cxaMemoSpan>& spans = result.memoSpans();
+  std::size_t k = spans.size();
+  while (k > 0 && spans[k - 1].nFirst >= nNoted) --k;
+  const cxaEventStore& events = result.events();
+  auto nAt = static_cast<std::size_t>(nNoted);
+  for (std::size_t j = k; j < spans.size(); ++j) {
+    for (; nAt < static_cast<std::size_t>(spans[j].nFirst); ++nAt) entry.events.push_back(events[nAt]);
+    entry.nested.push_back({entry.events.size(), spans[j].pEntry});
+    nAt = static_cast<std::size_t>(spans[j].nEnd);
+  }
+  for (; nAt < events.size(); ++nAt) entry.events.push_back(events[nAt]);
+  spans.resize(k);
+  result.vNoteMemoSpan(nNoted, &entry);
+}
+
+// "rule 'a' calls itself through 'b' without reading a token": the first
+// recognition that repeats another one with the same item at the same place
+// closes a cycle; the rules between them form it.
+std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) {
+  const auto& frames = unwind.frames;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (std::size_t j = i + 1; j < frames.size(); ++j) {
+      if (!(frames[j] == frames[i])) continue;
+      std::string strThrough;
+      std::vector<std::int32_t> seen{frames[j].nRule};
+      for (std::size_t k = j; k-- > i + 1;) {
+        const std::int32_t nRule = frames[k].nRule;
+        if (std::find(seen.begin(), seen.end(), nRule) != seen.end()) continue;
+        seen.push_back(nRule);
+        strThrough += (strThrough.empty() ? "" : ", ") + ("'" + atoms.strAtomName(nRule) + "'");
+      }
+      return "The grammar has a cycle: rule '" + atoms.strAtomName(frames[j].nRule) +
+             "' calls itself" + (strThrough.empty() ? "" : " through " + strThrough) +
+             " without reading a token.";
+    }
+  }
+  return "";
+}
+
 }  // namespace
+
+std::vector<cxaParseEvent> cxaMemoEntry::vecAllEvents() const {
+  cxaParseResult result;
+  vReplayMemo(result, *this);
+  std::vector<cxaParseEvent> out;
+  result.vCopyRange(0, result.nSize(), out);
+  return out;
+}
+
+std::size_t cxAnalyzer::FailKeyHash::operator()(const FailKey& k) const {
+  std::size_t h = std::hash<const void*>()(k.pStart);
+  h = h * 1000003u ^ std::hash<const void*>()(k.pFirstToken);
+  h = h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(k.nCustId));
+  return h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(k.nFirst));
+}
+
+void cxAnalyzer::vThrowBudget() const {
+  const std::string strText =
+      "The parse took more than " + std::to_string(m_nMaxSteps) +
+      " steps: the grammar backtracks too much on this sample. Mark the alternatives that "
+      "begin alike with C, or raise the limit with --max-steps.";
+  throw cxAnalyzerException(ANERR_BUDGET_EXCEEDED, strText.c_str());
+}
+
+void cxAnalyzer::vThrowCancelled() {
+  throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
+}
 
 void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
   if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
@@ -166,7 +275,10 @@ const cxAnalyzer::RuleIndex* cxAnalyzer::pRuleIndex(std::int32_t nAtom) const {
   return index.pAlternatives == nullptr ? nullptr : &index;
 }
 
-void cxAnalyzer::vClearMemo() { m_memo.clear(); }
+void cxAnalyzer::vClearMemo() {
+  m_memo.clear();
+  m_failed.clear();
+}
 
 const cxaMemoEntry* cxAnalyzer::pFindMemo(std::int32_t nCustId, std::int32_t nFirst,
                                           const cxToken* pFirstToken, const cxToken* pStart,
@@ -198,6 +310,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
+  m_nSteps = 0;
   cxToken* pEnd = nullptr;
   if (ppEnd == nullptr) ppEnd = &pEnd;
   // Shallow limits fit on any thread's stack; only deep ones need their own.
@@ -212,11 +325,23 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
 bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
                             cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
                             cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
-  if (nDepth >= m_nMaxDepth) {
-    const std::string strText = "The input nests deeper than the limit of " +
-                                std::to_string(m_nMaxDepth) + " rule recognitions.";
+  if (nDepth >= m_nMaxDepth) throw NestingUnwind{};
+  try {
+    return bRecognise(nTarget, list, nFirst, pFirstToken, pProgress, pPos, ppEnd, pResult, nDepth);
+  } catch (NestingUnwind& unwind) {
+    unwind.frames.push_back({nTarget, nFirst, pFirstToken, pPos});
+    if (nDepth > 0) throw;
+    std::string strText = strCycleText(unwind, m_atoms);
+    if (!strText.empty()) throw cxAnalyzerException(ANERR_RULE_CYCLE, strText.c_str());
+    strText = "The input nests deeper than the limit of " + std::to_string(m_nMaxDepth) +
+              " rule recognitions.";
     throw cxAnalyzerException(ANERR_NESTING_TOO_DEEP, strText.c_str());
   }
+}
+
+bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
+                            cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                            cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
   if (m_bIndexStale) vBuildIndex();
   cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
   if (pPos == pEndMarker && nFirst == 0) {
@@ -253,6 +378,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
     const cxaMemoEntry* pHit = nullptr;
     std::int32_t nNoted = 0;
     for (const cxaRuleDef* M : alternatives) {
+      vStep();
       if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
       // A left-recursive continuation whose second element is a token can
       // only succeed when that token comes next.
@@ -261,12 +387,14 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         vExpect(M->apElements[1]->nAtmType, E, list);
         continue;
       }
-      if (M->bCache && pResult != nullptr) {
+      const bool bCached = M->bCache && pResult != nullptr;
+      if (bCached) {
         pHit = pFindMemo(M->nCustId, s, t, E, list);
         if (pHit != nullptr) {
           pWinner = M;
           break;
         }
+        if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) continue;
       }
       if (pResult != nullptr) {
         nNoted = pResult->nSize();
@@ -292,10 +420,13 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         }
       }
       if (pResult != nullptr) pResult->vRollback();
+      if (bCached && m_bFailureMemo) m_failed.insert(FailKey{M->nCustId, s, t, E});
     }
 
     if (pHit != nullptr) {
-      pResult->vAppendEvents(pHit->events);
+      const std::int32_t nBefore = pResult->nSize();
+      vReplayMemo(*pResult, *pHit);
+      pResult->vNoteMemoSpan(nBefore, pHit);
       E = pHit->pEnd;
       bContinue = pHit->bContinue;
       nCurrent = pWinner->nRuleAtom;
@@ -313,7 +444,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
           pEntry->pFirstToken = t;
           pEntry->pStart = E;
           pEntry->pEnd = N;
-          pResult->vCopyRange(nNoted, pResult->nSize(), pEntry->events);
+          vFillMemoEntry(*pResult, nNoted, *pEntry);
           pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
           const std::uint32_t nKey = pEntry->nKey;
           m_memo.emplace(nKey, std::move(pEntry));

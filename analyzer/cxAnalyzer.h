@@ -3,12 +3,14 @@
 // filed for the parser, and the backtracking parser itself. Filled once by
 // bLoadGrammar and then only read, apart from the memo table of cached results.
 
+#include <atomic>
 #include <cstdint>
 #include <climits>
 #include <istream>
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "analyzer/cxaParseResult.h"
@@ -90,8 +92,20 @@ class cxaMemoEntry {
   const cxToken* pFirstToken = nullptr;
   const cxToken* pStart = nullptr;
   cxToken* pEnd = nullptr;
+  // The phrase's events are its own events with the events of the cached
+  // phrases nested in it spliced in: before own event nAt come all events of
+  // pEntry. Each event is stored once, so deeply nested cached phrases cost
+  // memory in proportion to the sample rather than to its square.
   std::vector<cxaParseEvent> events;
+  struct Nested {
+    std::size_t nAt;
+    const cxaMemoEntry* pEntry;  // not owned; the memo table owns every entry
+  };
+  std::vector<Nested> nested;
   std::uint32_t nKey = 0;
+
+  // All events of the phrase in order, nested ones included.
+  std::vector<cxaParseEvent> vecAllEvents() const;
 };
 
 struct cxaUnitRule {
@@ -104,6 +118,10 @@ class cxAnalyzer {
  public:
   // Default bound on nested rule recognitions during one parse.
   static constexpr std::int32_t kDefaultMaxDepth = 10000;
+  // Default bound on the steps of one parse (alternatives tried and elements
+  // matched): some seconds of work, far beyond any grammar that does not
+  // backtrack without end.
+  static constexpr std::int64_t kDefaultMaxSteps = 200000000;
 
   // Does not take ownership; the atom table must outlive the analyzer.
   explicit cxAnalyzer(cxAtomTable& atoms);
@@ -144,6 +162,25 @@ class cxAnalyzer {
   void vExpect(std::int32_t nAtom, const cxToken* pToken, const cxTokenList& list) const;
   void vSetMaxDepth(std::int32_t nMaxDepth) { m_nMaxDepth = nMaxDepth; }
   std::int32_t nMaxDepth() const { return m_nMaxDepth; }
+  void vSetMaxSteps(std::int64_t nMaxSteps) { m_nMaxSteps = nMaxSteps; }
+  std::int64_t nMaxSteps() const { return m_nMaxSteps; }
+  // A flag another thread may set to stop the parse (ERR_CANCELLED); not
+  // owned, nullptr for none. Looked at every 1,024 steps.
+  void vSetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
+  // The steps the last parse took.
+  std::int64_t nStepsTaken() const { return m_nSteps; }
+  // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
+  // budget and ERR_CANCELLED once the cancel flag is set.
+  void vStep() {
+    if (++m_nSteps > m_nMaxSteps) vThrowBudget();
+    if ((m_nSteps & 1023) == 0 && m_pCancel != nullptr &&
+        m_pCancel->load(std::memory_order_relaxed)) {
+      vThrowCancelled();
+    }
+  }
+  // Whether the failure memo is used (on by default); off for the tests that
+  // compare both ways.
+  void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
 
   cxAtomTable& atoms() const { return m_atoms; }
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
@@ -161,6 +198,10 @@ class cxAnalyzer {
     const cxAtomInfo* pInfo = nullptr;
   };
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
+  // bParseRule without the depth check and the unwinding at the limit.
+  bool bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
+                  cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
+                  cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth);
   void vBuildIndex();
   bool bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
@@ -168,6 +209,20 @@ class cxAnalyzer {
   const cxaMemoEntry* pFindMemo(std::int32_t nCustId, std::int32_t nFirst,
                                 const cxToken* pFirstToken, const cxToken* pStart,
                                 const cxTokenList& list) const;
+  [[noreturn]] void vThrowBudget() const;
+  [[noreturn]] static void vThrowCancelled();
+  // A cached alternative that failed at a place, with the same
+  // already-recognised item, fails there again.
+  struct FailKey {
+    std::int32_t nCustId;
+    std::int32_t nFirst;
+    const cxToken* pFirstToken;
+    const cxToken* pStart;
+    bool operator==(const FailKey&) const = default;
+  };
+  struct FailKeyHash {
+    std::size_t operator()(const FailKey& k) const;
+  };
 
   cxAtomTable& m_atoms;
   std::multimap<std::int32_t, cxaUnitRule> m_unitRules;
@@ -176,6 +231,11 @@ class cxAnalyzer {
   cxaLiteralMatcher* m_pLiteralMatcher = nullptr;  // not owned
   cxaExpectation* m_pExpect = nullptr;              // not owned
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
+  std::unordered_set<FailKey, FailKeyHash> m_failed;
+  bool m_bFailureMemo = true;
+  std::int64_t m_nMaxSteps = kDefaultMaxSteps;
+  std::int64_t m_nSteps = 0;
+  const std::atomic<bool>* m_pCancel = nullptr;  // not owned
 
   std::int32_t m_nMaxDepth = kDefaultMaxDepth;
   // Flat lookups for the parser, rebuilt when definitions are filed: indexed

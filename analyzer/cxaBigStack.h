@@ -1,8 +1,9 @@
 #pragma once
-// Private to the analyzer: runs a call on a thread whose stack has the given
-// size, and hands back its result or rethrows its exception. The parser
-// recurses once per nested rule, and the calling thread's stack (8 MiB for a
-// main thread, less for others) is too small for the depth limit.
+// Private to the analyzer: runs a call on a thread whose stack has at least
+// the given size, and hands back its result or rethrows its exception. The
+// parser recurses once per nested rule, and the calling thread's stack (8 MiB
+// for a main thread, less for others) is too small for the depth limit. The
+// thread is made once per calling thread and kept for its next calls.
 //
 // When no thread can be made, the call runs on the caller's thread: the depth
 // limit still bounds it, only at a smaller depth than promised.
@@ -13,8 +14,9 @@
 
 namespace cxa_detail {
 
-// Calls pfnRun(pArg) on a thread with a stack of nStackBytes; false when no
-// such thread could be made (nothing was called then).
+// Calls pfnRun(pArg) on a thread with a stack of at least nStackBytes, and
+// waits for it; false when no such thread could be made (nothing was called
+// then). pfnRun must not throw.
 bool bCallOnThread(std::size_t nStackBytes, void (*pfnRun)(void*), void* pArg);
 
 }  // namespace cxa_detail

@@ -48,6 +48,8 @@ void cxaParseResult::vRollback() {
   if (m_marks.empty()) vThrowNoMark();
   m_events.vTruncate(static_cast<std::size_t>(m_marks.back()));
   m_marks.pop_back();
+  // A span reaching past the cut lost events; the ones before it are whole.
+  while (!m_spans.empty() && m_spans.back().nEnd > nSize()) m_spans.pop_back();
 }
 
 void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
@@ -80,8 +82,13 @@ void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,
 }
 
 void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
+  vAppendEvents(vec, 0, vec.size());
+}
+
+void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec, std::size_t nFrom,
+                                   std::size_t nTo) {
   vFlushMarks();
-  for (const cxaParseEvent& e : vec) m_events.push_back(e);
+  for (std::size_t i = nFrom; i < nTo; ++i) m_events.push_back(vec[i]);
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {

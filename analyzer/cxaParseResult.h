@@ -93,6 +93,15 @@ class cxaEventStore {
   std::size_t m_nReleased = 0;
 };
 
+class cxaMemoEntry;
+
+// Where the events of a memoised phrase stand in a parse result.
+struct cxaMemoSpan {
+  std::int32_t nFirst;
+  std::int32_t nEnd;
+  const cxaMemoEntry* pEntry;  // not owned
+};
+
 class cxaParseResult {
  public:
   cxaParseResult() = default;
@@ -123,6 +132,15 @@ class cxaParseResult {
   // (ERR_COMPILER_UNSPECIFIED) for a range outside the events.
   void vCopyRange(std::int32_t nFirst, std::int32_t nEnd, std::vector<cxaParseEvent>& vecOut) const;
   void vAppendEvents(const std::vector<cxaParseEvent>& vec);
+  // Appends events nFrom up to nTo of vec.
+  void vAppendEvents(const std::vector<cxaParseEvent>& vec, std::size_t nFrom, std::size_t nTo);
+  // The memoised phrases whose events stand in this result, disjoint and in
+  // order, so that the entry of an enclosing phrase can refer to them rather
+  // than copy them. A rollback drops those it cut into.
+  void vNoteMemoSpan(std::int32_t nFirst, const cxaMemoEntry* pEntry) {
+    m_spans.push_back({nFirst, nSize(), pEntry});
+  }
+  std::vector<cxaMemoSpan>& memoSpans() { return m_spans; }
   const cxaEventStore& events() const { return m_events; }
 
   // Simplifies the events in place, writes the dump to pDump (nullptr writes
@@ -155,4 +173,5 @@ class cxaParseResult {
   // Building the tree lets go of the events it has used: the tree and all
   // events are never held at the same time.
   cxaEventStore m_events;
+  std::vector<cxaMemoSpan> m_spans;
 };

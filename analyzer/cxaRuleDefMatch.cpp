@@ -71,6 +71,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       cur = cur->pNext;
     }
     if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+    analyzer.vStep();
 
     const cxAtomInfo& X = *apElements[i];
     if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {

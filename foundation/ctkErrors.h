@@ -18,6 +18,8 @@ enum : std::int32_t {
   ERR_UNEXPECTED_NULL_PARAMETER = static_cast<std::int32_t>(0x812D0007u),
   ERR_READ_PAST_EOF = static_cast<std::int32_t>(0x812D0008u),
   ERR_INVALID_RULE_SET = static_cast<std::int32_t>(0x812D0009u),
+  // Not one of the original 24: a run stopped from another thread.
+  ERR_CANCELLED = static_cast<std::int32_t>(0x812D000Au),
   LEXERR_BRACE_LEVEL_PAST_LAST = static_cast<std::int32_t>(0x812E0003u),
   LEXERR_INVALID_ESCAPE_SEQUENCE = static_cast<std::int32_t>(0x812E0004u),
   PPERR_INVALID_COMMAND = static_cast<std::int32_t>(0x812E0080u),
@@ -33,6 +35,10 @@ enum : std::int32_t {
   ANERR_DUPLICATE_CUSTID = static_cast<std::int32_t>(0x812F0008u),
   // Not one of the original 24: raised when a parse nests deeper than its limit.
   ANERR_NESTING_TOO_DEEP = static_cast<std::int32_t>(0x812F0009u),
+  // Nor these: a parse that took more steps than its budget, and a grammar
+  // whose rules call each other without reading a token.
+  ANERR_BUDGET_EXCEEDED = static_cast<std::int32_t>(0x812F000Au),
+  ANERR_RULE_CYCLE = static_cast<std::int32_t>(0x812F000Bu),
 };
 // Keep in step with the registration table in ctkErrors.cpp.
 

@@ -28,6 +28,9 @@ TEST(ctkErrorRegistry, LooksUpEveryCodeByValue) {
       {0x812E0004, "LEXERR_INVALID_ESCAPE_SEQUENCE"}, {0x812F0001, "ANERR_RULEDEF_WRONG"},
       {0x812F0005, "ANERR_UNKNOWN_RULE"},        {0x812F0008, "ANERR_DUPLICATE_CUSTID"},
       {0x812F0009, "ANERR_NESTING_TOO_DEEP"},
+      {0x812F000A, "ANERR_BUDGET_EXCEEDED"},
+      {0x812F000B, "ANERR_RULE_CYCLE"},
+      {0x812D000A, "ERR_CANCELLED"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -36,8 +39,9 @@ TEST(ctkErrorRegistry, LooksUpEveryCodeByValue) {
     EXPECT_STREQ(info->pszName, c.pszName);
   }
   EXPECT_EQ(ctkErrorRegistry::Lookup(0), nullptr);
-  // 24 codes, three of which share one value, plus the nesting limit.
-  EXPECT_EQ(ctkErrorRegistry::Instance().nSize(), 23u);
+  // 24 codes, three of which share one value, plus the nesting limit, the
+  // step budget, grammar cycles and cancelling.
+  EXPECT_EQ(ctkErrorRegistry::Instance().nSize(), 26u);
 }
 
 TEST(ctkExceptionBase, CopiesOwnTheirText) {
