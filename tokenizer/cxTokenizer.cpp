@@ -315,8 +315,14 @@ void cxTokenizer::vFinishToken() {
   }
   if (ctx.m_attempts.size() >= 2) throw cxTokenizerException(ERR_UNEXPECTED_TOKEN);
 
-  const cxMatchAttempt a = ctx.m_attempts.front();
-  const cxTokenRule* pRule = a.pAcceptNode ? a.pAcceptNode->pRule : nullptr;
+  // The match, copied out: vClear below empties the attempt list. Only these
+  // fields, as the whole attempt carries its earlier matches too.
+  const struct {
+    std::int32_t nStart;
+    std::int32_t nAcceptEnd;
+  } a = {ctx.m_attempts.front().nStart, ctx.m_attempts.front().nAcceptEnd};
+  const cxTokenMapNode* const pAcceptNode = ctx.m_attempts.front().pAcceptNode;
+  const cxTokenRule* pRule = pAcceptNode ? pAcceptNode->pRule : nullptr;
   if (pRule == nullptr) throw cxTokenizerException(ERR_COMPILER_UNSPECIFIED);
 
   const std::string& pending = ctx.strPending;

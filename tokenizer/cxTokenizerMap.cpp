@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "foundation/ctkErrors.h"
+#include "tokenizer/cxTokenRuleJson.h"
+#include "tokenizer/cxTokenRuleRestOfLine.h"
 
 namespace {
 
