@@ -16,8 +16,8 @@
 // Trimming drops blanks and tabs at both ends of the text.
 class cxTokenRuleRestOfLine final : public cxTokenRule {
  public:
-  // strName is the element name ("linecomment", "linevalue"); nOpening the
-  // length of the opening literal, 1 to kMaxRuleOpening.
+  // pszName is the element name ("linecomment", "linevalue"), a literal that
+  // outlives the rule; nOpening the length of the opening, 1 to kMaxRuleOpening.
   cxTokenRuleRestOfLine(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
                         const std::string& strSourceLine, const char* pszName,
                         std::int32_t nOpening, bool bCollecting, bool bTrimming);
