@@ -5,6 +5,7 @@
 // lives in a cxTokenRuleState kept by the tokenizer context, so one rule can
 // serve any number of tokenizers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,15 @@ enum : std::uint32_t {
   TRF_NAMED = 0x8,
 };
 
+// The longest opening literal of a rule that takes over after it (the comment
+// openers "/*" and "//", the openers of the line kinds). The tokenizer keeps
+// that many earlier matches per attempt to finish the text in front of an
+// opening, so the loader refuses longer openers.
+inline constexpr std::size_t kMaxRuleOpening = 4;
+
 // Per-rule matching state; owned by the tokenizer context. One record type
-// serves every kind; nEscapePhase and strHexDigits are used by strings only.
+// serves every kind; nEscapePhase and strHexDigits are used by strings only,
+// the fields from nPhase on by the JSON kinds only.
 struct cxTokenRuleState {
   bool bReleased = false;
   bool bFinished = false;
@@ -29,12 +37,25 @@ struct cxTokenRuleState {
   std::string strText;
   std::int32_t nEscapePhase = 0;
   std::string strHexDigits;
+  // Where in its token's syntax the rule stands.
+  std::int32_t nPhase = 0;
+  // JSON strings: the code unit of the \u escape being read, the high
+  // surrogate waiting for its low half, the UTF-8 continuation bytes still
+  // due, and the lead byte while its first continuation is due (0 after it).
+  std::uint32_t nCodeUnit = 0;
+  std::uint32_t nHighSurrogate = 0;
+  std::int32_t nContinuations = 0;
+  unsigned char chLead = 0;
 
   void vReset() {
     bReleased = bFinished = bMark = false;
     strText.clear();
     strHexDigits.clear();
     nEscapePhase = 0;
+    nPhase = 0;
+    nCodeUnit = nHighSurrogate = 0;
+    nContinuations = 0;
+    chLead = 0;
   }
 };
 

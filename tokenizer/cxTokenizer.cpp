@@ -13,10 +13,9 @@ namespace {
 // The selection starts from the largest offset the pending text can hold, so a
 // piece of any length in front of a separator is still delivered.
 constexpr std::int32_t kNoStart = std::numeric_limits<std::int32_t>::max();
-// The longest opening of a consuming rule ("/*", "//"); an attempt keeps that
-// many earlier matches (keep in step with cxMatchAttempt::nEarlierEnd).
-constexpr std::size_t kMaxOpening = 2;
-static_assert(std::size(cxMatchAttempt{}.nEarlierEnd) == kMaxOpening);
+// An attempt keeps as many earlier matches as the longest opening of a
+// consuming rule has characters.
+static_assert(std::size(cxMatchAttempt{}.nEarlierEnd) == kMaxRuleOpening);
 
 // Pushes the text from nFrom on back so that it is read next in its own order.
 // The stream takes zero-terminated texts, so a text holding a character with
@@ -348,8 +347,14 @@ void cxTokenizer::vFinishToken() {
   }
   if (ctx.m_attempts.size() >= 2) throw cxTokenizerException(ERR_UNEXPECTED_TOKEN);
 
-  const cxMatchAttempt a = ctx.m_attempts.front();
-  const cxTokenRule* pRule = a.pAcceptNode ? a.pAcceptNode->pRule : nullptr;
+  // The match, copied out: vClear below empties the attempt list. Only these
+  // fields, as the whole attempt carries its earlier matches too.
+  const struct {
+    std::int32_t nStart;
+    std::int32_t nAcceptEnd;
+  } a = {ctx.m_attempts.front().nStart, ctx.m_attempts.front().nAcceptEnd};
+  const cxTokenMapNode* const pAcceptNode = ctx.m_attempts.front().pAcceptNode;
+  const cxTokenRule* pRule = pAcceptNode ? pAcceptNode->pRule : nullptr;
   if (pRule == nullptr) throw cxTokenizerException(ERR_COMPILER_UNSPECIFIED);
 
   const std::string& pending = ctx.strPending;
@@ -419,14 +424,14 @@ bool cxTokenizer::bDeliverPiece(const std::string& strPiece, std::int32_t nFrom)
 // A rule has just begun consuming at the current character. The pending text
 // in front of its opening (nExpected characters) is finished as if the input
 // ended there, and the opening goes back into the input to be read again, so
-// that the rule starts a clean match. This covers one- and two-character
-// openings alike: nothing of the opening ends up in the piece.
+// that the rule starts a clean match. This covers openings of every length up
+// to kMaxRuleOpening alike: nothing of the opening ends up in the piece.
 //
 // The attempts have already stepped into the opening, some of them on its last
 // character too; each is taken back to the latest match it had completed in
 // front of the opening, which is what a final step there would have chosen from.
 bool cxTokenizer::bSplitBeforeRule(std::int32_t nExpected) {
-  assert(nExpected >= 1 && static_cast<std::size_t>(nExpected) <= kMaxOpening);
+  assert(nExpected >= 1 && static_cast<std::size_t>(nExpected) <= kMaxRuleOpening);
   cxTokenizerContext& ctx = m_context;
   const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
   if (nLength == nExpected) return false;

@@ -22,8 +22,10 @@ enum : std::uint32_t { CTXF_RULE_ACTIVE = 0x1 };
 struct cxMatchAttempt {
   // Records a completed match; the one it replaces moves to the earlier ones.
   void vAccept(std::int32_t nEnd, const cxTokenMapNode* pNode) {
-    nEarlierEnd[1] = nEarlierEnd[0];
-    pEarlierNode[1] = pEarlierNode[0];
+    for (std::size_t i = kMaxRuleOpening - 1; i > 0; --i) {
+      nEarlierEnd[i] = nEarlierEnd[i - 1];
+      pEarlierNode[i] = pEarlierNode[i - 1];
+    }
     nEarlierEnd[0] = nAcceptEnd;
     pEarlierNode[0] = pAcceptNode;
     nAcceptEnd = nEnd;
@@ -38,12 +40,14 @@ struct cxMatchAttempt {
   std::int32_t nAcceptEnd = -1;
   const cxTokenMapNode* pNode = nullptr;
   const cxTokenMapNode* pAcceptNode = nullptr;
-  // The two matches before the latest one, newest first. A consuming rule's
-  // opening (at most two characters, keep in step with kMaxOpening in
-  // cxTokenizer.cpp) can begin inside this attempt's latest match; the text in
-  // front of the opening is then finished with an earlier match.
-  std::int32_t nEarlierEnd[2] = {-1, -1};
-  const cxTokenMapNode* pEarlierNode[2] = {nullptr, nullptr};
+  // The matches before the latest one, newest first. A consuming rule's
+  // opening (at most kMaxRuleOpening characters) can begin inside this
+  // attempt's latest match, and each of its characters can have completed one
+  // more; the text in front of the opening is then finished with an earlier
+  // match.
+  static_assert(kMaxRuleOpening == 4, "one -1 below for each earlier match");
+  std::int32_t nEarlierEnd[kMaxRuleOpening] = {-1, -1, -1, -1};
+  const cxTokenMapNode* pEarlierNode[kMaxRuleOpening] = {};
 };
 
 class cxTokenizerContext : public ctkAutoDelete {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "foundation/ctkErrors.h"
+#include "tokenizer/cxTokenRuleJson.h"
+#include "tokenizer/cxTokenRuleRestOfLine.h"
 
 namespace {
 
@@ -62,6 +64,18 @@ void vPreOrder(Node& root, Visit visit) {
       stack.push_back(it->pChild.get());
     }
   }
+}
+
+// The options of a rule line one by one: ",a,b," gives a and b.
+std::vector<std::string> vecSplitOptions(const std::string& strOptions) {
+  std::vector<std::string> vecOut;
+  std::size_t nFrom = 1;
+  while (nFrom < strOptions.size()) {
+    const std::size_t nComma = strOptions.find(',', nFrom);
+    vecOut.push_back(strOptions.substr(nFrom, nComma - nFrom));
+    nFrom = nComma + 1;
+  }
+  return vecOut;
 }
 
 }  // namespace
@@ -230,6 +244,13 @@ bool cxTokenizerMap::bRuleDefinition(std::uint32_t nId, const std::string& strDe
       pRule = std::make_unique<cxTokenRuleSingleLineComment>(nId, 6, strLine, bCollect);
       bAddStartLiteral(0, "//", strLine, pRule.get());
       bAttached = true;
+    } else if (bEqualsNoCase(strKind, "jsonstrings")) {
+      pRule = std::make_unique<cxTokenRuleJsonString>(nId, 6, strLine);
+    } else if (bEqualsNoCase(strKind, "jsonnumbers")) {
+      pRule = std::make_unique<cxTokenRuleJsonNumber>(nId, 6, strLine);
+    } else if (bEqualsNoCase(strKind, "linecomments") || bEqualsNoCase(strKind, "linevalues")) {
+      pRule = pRestOfLineRule(nId, strKind, strOptions, strLine);
+      bAttached = true;
     } else {
       pRule = std::make_unique<cxTokenRuleNamed>(nId, 8, strDef.c_str(), std::string());
     }
@@ -247,6 +268,33 @@ bool cxTokenizerMap::bRuleDefinition(std::uint32_t nId, const std::string& strDe
   cxTokenMapNode& root = (p->nFlags & TRF_SEPARATOR_TRIE) ? rootSeparators : rootTokens;
   if (p->nFlags & TRF_LITERAL) return bInsertLiteral(root, p);
   return bAddRuleEntry(root, p);
+}
+
+/* linerule -> ("linecomments" | "linevalues") "," opening {"," option} */
+// The opening is taken exactly as written, blanks included; "collect" keeps a
+// comment's text, "trim" drops blanks at both ends of the text, and other
+// options are ignored, as for every kind.
+std::unique_ptr<cxTokenRule> cxTokenizerMap::pRestOfLineRule(std::uint32_t nId,
+                                                             const std::string& strKind,
+                                                             const std::string& strOptions,
+                                                             const std::string& strLine) {
+  const std::vector<std::string> vecOptions = vecSplitOptions(strOptions);
+  // The tokenizer can take back at most kMaxRuleOpening characters in front
+  // of a rule's opening (cxTokenizer::bSplitBeforeRule).
+  if (vecOptions.empty() || vecOptions[0].empty() ||
+      vecOptions[0].size() > kMaxRuleOpening) {
+    throw cxTokenizerException(ERR_INVALID_RULE);
+  }
+  const std::string& strOpening = vecOptions[0];
+  const auto bHas = [&](const char* pszOption) {
+    return std::find(vecOptions.begin() + 1, vecOptions.end(), pszOption) != vecOptions.end();
+  };
+  const bool bComment = bEqualsNoCase(strKind, "linecomments");
+  auto pRule = std::make_unique<cxTokenRuleRestOfLine>(
+      nId, 6, strLine, bComment ? "linecomment" : "linevalue",
+      static_cast<std::int32_t>(strOpening.size()), !bComment || bHas("collect"), bHas("trim"));
+  bAddStartLiteral(0, strOpening, strLine, pRule.get());
+  return pRule;
 }
 
 void cxTokenizerMap::vLoadFromStream(std::istream& in) {

@@ -88,6 +88,10 @@ class cxTokenizerMap {
   bool bLiteralDefinition(Section section, std::uint32_t nId, const std::string& strDef,
                           const std::string& strLine);
   bool bRuleDefinition(std::uint32_t nId, const std::string& strDef, const std::string& strLine);
+  // A line comment or line value rule, its opening already entered.
+  std::unique_ptr<cxTokenRule> pRestOfLineRule(std::uint32_t nId, const std::string& strKind,
+                                               const std::string& strOptions,
+                                               const std::string& strLine);
 };
 
 // Backslash escapes of definition texts: \n, \r, \\, \xHH; any other escaped

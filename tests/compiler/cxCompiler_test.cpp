@@ -129,3 +129,36 @@ TEST(cxCompiler, DeepNestingIsAnErrorNotACrash) {
     EXPECT_NE(std::string(e.pszText()).find("10000"), std::string::npos);
   }
 }
+
+// A grammar names the newer rule kinds by their kind, as it does the older
+// ones: an INI file with line values after "=" and comments after "#" and ";".
+TEST(cxCompiler, LineKindsAreNamedByTheirKindAndParseAnIniFile) {
+  auto compiler = pCompile(
+      "[seperators]\n0: \n0:\\n\n1:[\n2:]\n[rules]\n3:linecomments,#\n0:linecomments,;\n"
+      "4:linevalues,=,trim\n5:jsonstrings\n6:jsonnumbers\n[grammar]\n"
+      "10:{ini}=0:{ini}{section}\n11:{ini}=0:{section}\n"
+      "12:{section}=0:{[$}{#literal#}{]$}{entries}\n13:{section}=0:{[$}{#literal#}{]$}\n"
+      "14:{entries}=0:{entries}{entry}\n15:{entries}=0:{entry}\n"
+      "16:{entry}=0:{#literal#}{linevalue!}\n17:{entry}=0:{linecomment!}\n"
+      "18:{json}=0:{jsonstring!}\n19:{json}=0:{jsonnumber!}\n[end]\n");
+  for (const char* pszName : {"linecomment!", "linevalue!", "jsonstring!", "jsonnumber!"}) {
+    EXPECT_NE(compiler->atoms().nAtomByName(pszName), 0) << pszName;
+  }
+
+  auto sample = pMakeStringStream(
+      "[server]\nhost = example.org\n# the port\nport=8080 ; kept\n[empty]\n; dropped\n");
+  compiler->vSetInput(sample.get());
+  compiler->nTokenizeAll();
+  compiler->vSetInput(nullptr);
+  std::string strValues;
+  for (cxToken* p = compiler->tokenList().pFirst(); !compiler->tokenList().bIsEnd(p);
+       p = cxTokenList::pNext(p)) {
+    if (p->nIDValue == 4) strValues += std::string("[") + p->pszText + "]";
+  }
+  EXPECT_EQ(strValues, "[example.org][8080 ; kept]");
+  cxaParseProgress progress{};
+  cxToken* pStop = nullptr;
+  const auto pRoot = compiler->pParse(compiler->atoms().nAtomByName("ini"), &pStop, &progress);
+  ASSERT_NE(pRoot, nullptr);
+  EXPECT_TRUE(compiler->tokenList().bIsEnd(pStop));
+}

@@ -50,9 +50,9 @@ listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 expected=(usr/bin/lexo usr/bin/lexorbis usr/share/applications/lexorbis.desktop
   usr/share/icons/hicolor/128x128/apps/lexorbis.png usr/share/mime/packages/lexorbis.xml
   usr/share/man/man1/lexo.1.gz)
-for example in "$source_dir"/examples/*; do
-  expected+=("usr/share/lexorbis/examples/${example##*/}")
-done
+while IFS= read -r -d '' example; do
+  expected+=("usr/share/lexorbis/examples/${example#"$source_dir"/examples/}")
+done < <(find "$source_dir/examples" -type f -print0)
 for path in "${expected[@]}"; do
   grep -qxF "./$path" <<<"$listing" || fail "the package has no /$path"
 done

@@ -6,6 +6,7 @@
 
 #include "foundation/ctkErrors.h"
 #include "tests/tokenizer/TokenizerHarness.h"
+#include "tokenizer/cxTokenRuleRestOfLine.h"
 #include "tokenizer/cxTokenizerContext.h"
 
 namespace {
@@ -173,6 +174,78 @@ TEST(cxTokenizerMap, CollectOptionIsMatchedExactly) {
     const auto* comment = dynamic_cast<const cxTokenRuleMultiLineComment*>(rule);
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->bCollect, c.bCollect);
+  }
+}
+
+// The JSON kinds hang under the root like strings and numbers; the line kinds
+// take over at the end of their opening, as the comment kinds do.
+TEST(cxTokenizerMap, LoadsTheJsonAndLineKinds) {
+  auto map = pLoadMap(
+      "[seperators]\n7::\n[rules]\n30:jsonstrings\n31:JsonNumbers,x\n40:linecomments,#\n"
+      "41:linevalues,:=,trim\n");
+  EXPECT_EQ(strTrie(map->rootSeparators), "#30 #31 #[40] :[7](=[41])");
+  const struct {
+    std::uint32_t nId;
+    const char* pszName;
+  } names[] = {{30, "jsonstring"}, {31, "jsonnumber"}, {40, "linecomment"}, {41, "linevalue"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.pszName);
+    EXPECT_EQ(map->pFindRule(n.nId)->strGetName(), n.pszName);
+    EXPECT_EQ(map->pFindRule(n.nId)->nFlags, 6u);
+  }
+  EXPECT_EQ(map->pFindRule(0)->strGetName(), "#");
+  EXPECT_EQ(map->pFindRule(0)->strSource, "40:linecomments,#");
+}
+
+// The first option of a line kind is its opening, exactly as written; the
+// other options are matched exactly, as "collect" is for the comment kinds.
+TEST(cxTokenizerMap, LineKindsReadTheirOpeningAndOptions) {
+  const struct {
+    const char* pszLine;
+    std::int32_t nOpening;
+    bool bCollect;
+    bool bTrim;
+  } cases[] = {
+      {"4:linecomments,#", 1, false, false},
+      {"4:linecomments,--,collect", 2, true, false},
+      {"4:LineComments,;,x,trim,collect", 1, true, true},
+      {"4:linecomments,REM ,Collect", 4, false, false},
+      {"4:linevalues,=", 1, true, false},
+      {"4:linevalues,\\x20=,trim", 2, true, true},
+      {"4:linevalues,:, trim", 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszLine);
+    auto map = pLoadMap(std::string("[rules]\n") + c.pszLine + "\n");
+    const auto* rule = dynamic_cast<const cxTokenRuleRestOfLine*>(map->pFindRule(4));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->nOpeningLength, c.nOpening);
+    EXPECT_EQ(rule->bCollect, c.bCollect);
+    EXPECT_EQ(rule->bTrim, c.bTrim);
+  }
+}
+
+TEST(cxTokenizerMap, LineKindsWithoutAUsableOpeningAreReported) {
+  const struct {
+    const char* pszSections;
+    const char* pszText;
+  } cases[] = {
+      {"[rules]\n4:linecomments\n", "linecomments"},
+      {"[rules]\n4:linevalues,\n", "linevalues,"},
+      {"[rules]\n4:linecomments,,collect\n", "linecomments,,collect"},
+      // Longer than the tokenizer can take back in front of an opening; the
+      // first option is the opening even when it reads like an option.
+      {"[rules]\n4:linevalues,=====\n", "linevalues,====="},
+      {"[rules]\n4:linecomments,collect\n", "linecomments,collect"},
+      // The opening is a literal of the separator trie like any other.
+      {"[seperators]\n7:#\n[rules]\n4:linecomments,#\n", "linecomments,#"},
+      {"[rules]\n4:linecomments,;\n5:linevalues,;\n", "linevalues,;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszSections);
+    const LoadError e = loadError(c.pszSections);
+    EXPECT_EQ(e.nCode, ERR_INVALID_RULE);
+    EXPECT_EQ(e.strText, c.pszText);
   }
 }
 

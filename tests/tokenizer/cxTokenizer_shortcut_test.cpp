@@ -35,17 +35,28 @@ std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::stri
 }  // namespace
 
 TEST(cxTokenizerShortcuts, SameTokensAsTheLongWayOnRandomInput) {
-  const char* const kMaps[] = {
-      ("[seperators]\n0: \n10:+\n11:++\n12:+=\n13:(\n14:)\n15:/\n16:=+=\n"
-       "[tokens]\n20:ab\n21:a\n22:do\n"
-       "[rules]\n30:strings\n31:numbers\n32:cppmultilinecomments\n33:cppsinglelinecomments\n"),
-      "[seperators]\n0: \n0:\\n\n1:(\n2:)\n3:*\n4:/\n5:-\n[rules]\n7:numbers\n",
-      ("[seperators]\n40:<\n41:<</\n42:<<\n43:/\n[rules]\n44:cppsinglelinecomments\n"
-       "45:strings\n"),
-  };
   const std::string strAlphabet = "+=()/ *a b\"1 2\\<-\nd o((  ++";
+  // The JSON and line kinds, with the characters that make and break them.
+  const std::string strJsonAlphabet = "[]{},: \"\\u0d9e.-+1\n#=x\t\xC3\xA9  ";
+  const struct {
+    const char* pszMap;
+    const std::string& strAlphabet;
+  } kMaps[] = {
+      {("[seperators]\n0: \n10:+\n11:++\n12:+=\n13:(\n14:)\n15:/\n16:=+=\n"
+        "[tokens]\n20:ab\n21:a\n22:do\n"
+        "[rules]\n30:strings\n31:numbers\n32:cppmultilinecomments\n33:cppsinglelinecomments\n"),
+       strAlphabet},
+      {"[seperators]\n0: \n0:\\n\n1:(\n2:)\n3:*\n4:/\n5:-\n[rules]\n7:numbers\n", strAlphabet},
+      {("[seperators]\n40:<\n41:<</\n42:<<\n43:/\n[rules]\n44:cppsinglelinecomments\n"
+        "45:strings\n"),
+       strAlphabet},
+      {("[seperators]\n0: \n0:\\n\n1:[\n2:]\n3:{\n4:}\n5:,\n6::\n7:==\n"
+        "[rules]\n30:jsonstrings\n31:jsonnumbers\n32:linecomments,#,collect\n"
+        "33:linevalues,=,trim\n"),
+       strJsonAlphabet},
+  };
   std::mt19937 rng(7);
-  for (const char* pszMap : kMaps) {
+  for (const auto& [pszMap, strAlphabet] : kMaps) {
     auto map = pLoadMap(pszMap);
     for (int nCase = 0; nCase < 400; ++nCase) {
       std::string strSample;

@@ -170,6 +170,55 @@ TEST(cxTokenizer, RuleOpenAtEndOfInputLeavesTheNextInputClean) {
   }
 }
 
+// An opening of four characters behind a separator that grew into it with
+// every one of them: the separator is cut back to the match it had in front
+// of the opening, which takes all four earlier matches an attempt keeps.
+TEST(cxTokenizer, LongOpeningCutsBackASeparatorThatGrewIntoIt) {
+  auto map = pLoadMap(
+      "[seperators]\n1:x\n2:x#\n3:x##\n4:x###\n5:x####\n[rules]\n40:linecomments,####,collect\n");
+  EXPECT_EQ(tokenize(*map, "ax####b"), (Tokens{"a|-1|2", "x|1|2", "b|40|7"}));
+  EXPECT_EQ(tokenize(*map, "ax###b"), (Tokens{"a|-1|5", "x###|4|5", "b|-1|6"}));
+}
+
+// The JSON and line kinds never throw: bad or unfinished text comes out as
+// words, and no rule is left consuming for the next input.
+TEST(cxTokenizer, NewKindsLeaveTheNextInputCleanWhateverTheyRead) {
+  auto map = pLoadMap(
+      "[seperators]\n1: \n[rules]\n30:jsonstrings\n31:jsonnumbers\n40:linevalues,=\n");
+  const struct {
+    const char* pszSample;
+    Tokens expected;
+  } cases[] = {
+      {"\"ab", {"\"ab|-1|3"}},
+      {"\"a\\", {"\"a\\|-1|3"}},
+      {"\"a\\u12", {"\"a\\u12|-1|6"}},
+      {"\"a\\x", {"\"a\\x|-1|4"}},
+      {"\"\xE2\x82", {"\"\xE2\x82|-1|3"}},
+      {"-", {"-|-1|1"}},
+      {"1e", {"1|31|1", "e|-1|2"}},
+      {"1.5e+", {"1.5|31|3", "e+|-1|5"}},
+      {"k=v", {"k|-1|1", "v|40|3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszSample);
+    RecordingSink sink;
+    auto first = pMakeStringStream(c.pszSample);  // streams outlive the tokenizer
+    auto second = pMakeStringStream("\"q\" 2");
+    cxTokenizer tokenizer(*map, &sink);
+    tokenizer.vPushInput(first.get());
+    vDrain(tokenizer, *first);
+    tokenizer.vPopInput(first.get());
+    EXPECT_EQ(sink.seen, c.expected);
+    EXPECT_EQ(tokenizer.context().nFlags & CTXF_RULE_ACTIVE, 0u);
+    EXPECT_EQ(tokenizer.context().strPending, "");
+
+    sink.seen.clear();
+    tokenizer.vPushInput(second.get());
+    vDrain(tokenizer, *second);
+    EXPECT_EQ(sink.seen, (Tokens{"q|30|3", " |1|4", "2|31|5"}));
+  }
+}
+
 TEST(cxTokenizer, InvalidEscapeInStringIsReportedAndTokenizingGoesOnAfterReset) {
   auto map = pLoadMap("[seperators]\n1: \n[rules]\n30:strings\n");
   RecordingSink sink;

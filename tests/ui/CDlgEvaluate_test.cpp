@@ -391,13 +391,14 @@ class CDlgEvaluateTest : public QObject {
   }
 
   void anEngineErrorIsReportedAndTheDialogStaysUsable() {
-    OpenDoc open("json.lexo");
+    // The older string rule throws at a bad escape (json.lexo's does not).
+    OpenDoc open("statements.lexo");
     Dialog d(open, true);
-    d.rules->setCurrentIndex(d.rules->findText("value"));
-    d.evaluate("[1]");
+    d.rules->setCurrentIndex(d.rules->findText("program"));
+    d.evaluate("print 1;");
     QVERIFY(d.tree->pRoot() != nullptr);
 
-    QCOMPARE(d.evaluate("{\"a\": \"x\\q\"}"),
+    QCOMPARE(d.evaluate("print \"x\\q\";"),
              QStringList("lexo: sample:1:7: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during "
                          "evaluation."));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
@@ -405,7 +406,7 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY(d.tree->pRoot() == nullptr);
     QVERIFY(d.tokenize->text().isEmpty());
 
-    QCOMPARE(d.evaluate("{\"a\": [true, null]}"), QStringList());
+    QCOMPARE(d.evaluate("print \"ok\";"), QStringList());
     QVERIFY(d.dlg.pTree() != nullptr);
     QCOMPARE(d.tokenize->text().size(), 14);
   }
@@ -548,14 +549,14 @@ class CDlgEvaluateTest : public QObject {
 
   void saveAsCaseKeepsAnEngineErrorByName() {
     QTemporaryDir dir;
-    OpenDoc open("json.lexo", &dir);
+    OpenDoc open("statements.lexo", &dir);
     Dialog d(open, true);
-    d.rules->setCurrentIndex(d.rules->findText("value"));
-    d.text->setPlainText("\"x\\q\"");
+    d.rules->setCurrentIndex(d.rules->findText("program"));
+    d.text->setPlainText("print \"x\\q\";");
     const CaseNameAnswer answer("bad escape");
     QCOMPARE(d.click("buttonSaveCase"), QStringList());
     QCOMPARE(strBytesOf(open.strCases()),
-             std::string("=== bad escape\nrule: value\n--- input\n\"x\\q\"\n"
+             std::string("=== bad escape\nrule: program\n--- input\nprint \"x\\q\";\n"
                          "--- expect error LEXERR_INVALID_ESCAPE_SEQUENCE\n"));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
   }
