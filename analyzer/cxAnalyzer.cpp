@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 
 #include "analyzer/cxaBigStack.h"
 #include "analyzer/cxAtomTable.h"
@@ -93,26 +94,37 @@ void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& e
   result.vNoteMemoSpan(nNoted, &entry);
 }
 
-// "rule 'a' calls itself through 'b' without reading a token": the first
-// recognition that repeats another one with the same item at the same place
-// closes a cycle; the rules between them form it.
+// "rule 'a' calls itself through 'b' without reading a token": going in
+// from the outermost recognition, the first one that repeats an outer one
+// with the same item at the same place closes a cycle; the rules between
+// them form it. Found from the outside, so the text does not depend on
+// where in the cycle the limit struck.
 std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) {
-  const auto& frames = unwind.frames;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    for (std::size_t j = i + 1; j < frames.size(); ++j) {
-      if (!(frames[j] == frames[i])) continue;
-      std::string strThrough;
-      std::vector<std::int32_t> seen{frames[j].nRule};
-      for (std::size_t k = j; k-- > i + 1;) {
-        const std::int32_t nRule = frames[k].nRule;
-        if (std::find(seen.begin(), seen.end(), nRule) != seen.end()) continue;
-        seen.push_back(nRule);
-        strThrough += (strThrough.empty() ? "" : ", ") + ("'" + atoms.strAtomName(nRule) + "'");
-      }
-      return "The grammar has a cycle: rule '" + atoms.strAtomName(frames[j].nRule) +
-             "' calls itself" + (strThrough.empty() ? "" : " through " + strThrough) +
-             " without reading a token.";
+  struct FrameHash {
+    std::size_t operator()(const NestingUnwind::Frame& f) const {
+      std::size_t h = std::hash<const void*>()(f.pPos);
+      h = h * 1000003u ^ std::hash<const void*>()(f.pFirstToken);
+      h = h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(f.nRule));
+      return h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(f.nFirst));
     }
+  };
+  const auto& frames = unwind.frames;  // innermost first
+  std::unordered_map<NestingUnwind::Frame, std::size_t, FrameHash> outer;
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    const auto [it, bNew] = outer.emplace(frames[i], i);
+    if (bNew) continue;
+    const std::size_t j = it->second;  // the outer recognition this one repeats
+    std::string strThrough;
+    std::vector<std::int32_t> seen{frames[j].nRule};
+    for (std::size_t k = j; k-- > i + 1;) {
+      const std::int32_t nRule = frames[k].nRule;
+      if (std::find(seen.begin(), seen.end(), nRule) != seen.end()) continue;
+      seen.push_back(nRule);
+      strThrough += (strThrough.empty() ? "" : ", ") + ("'" + atoms.strAtomName(nRule) + "'");
+    }
+    return "The grammar has a cycle: rule '" + atoms.strAtomName(frames[j].nRule) +
+           "' calls itself" + (strThrough.empty() ? "" : " through " + strThrough) +
+           " without reading a token.";
   }
   return "";
 }

@@ -155,6 +155,8 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
   run.bRebalance = options.bRebalance;
   run.pDump = options.bDump ? stdout : nullptr;
   run.strSourceName = strSourceName(options.strInput);
+  run.nMaxSteps = options.limits.nMaxSteps;
+  run.nMaxDepth = options.limits.nMaxDepth;
   eval.vRun(nRule, strText, run);
   std::fflush(stdout);  // the dump so far goes before any message
 
@@ -285,6 +287,8 @@ int nRunTokens(const CTokensOptions& options) {
   CEvaluation eval(compiler);
   CEvaluationOptions run;
   run.strSourceName = strSourceName(options.strInput);
+  run.nMaxSteps = options.limits.nMaxSteps;
+  run.nMaxDepth = options.limits.nMaxDepth;
   eval.vTokenize(strText, run);
   // After an engine error the tokens delivered before it are printed all
   // the same: they show where it happened.
@@ -347,7 +351,10 @@ int nRunTest(const CTestOptions& options) {
   for (std::size_t i = 0; i < file.cases.size(); ++i) {
     const CGrammarCase& gCase = file.cases[i];
     if (gCase.strName.find(options.strFilter) == std::string::npos) continue;
-    const CCaseOutcome outcome = evaluateCase(compiler, gCase);
+    CEvaluationOptions limits;
+    limits.nMaxSteps = options.limits.nMaxSteps;
+    limits.nMaxDepth = options.limits.nMaxDepth;
+    const CCaseOutcome outcome = evaluateCase(compiler, gCase, limits);
     if (bCaseHolds(gCase, outcome)) {
       ++nPassed;
       std::cout << "ok   " << gCase.strName << '\n';

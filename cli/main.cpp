@@ -26,6 +26,17 @@ int nFinish(int nStatus) {
   return nStatus;
 }
 
+// --max-steps and --max-depth, the engine's limits, on a subcommand.
+void vAddLimits(CLI::App& command, CEngineLimits& limits) {
+  command.add_option("--max-steps", limits.nMaxSteps,
+                     "stop a parse after N steps (alternatives tried and elements matched); "
+                     "default 200000000")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--max-depth", limits.nMaxDepth,
+                     "stop a parse that nests rules deeper than N; default 10000")
+      ->check(CLI::Range(1, 1000000));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
   pTokens->add_option("INPUT", tokens.strInput, kInputHelp);
   pTokens->add_flag("--json", tokens.bJson,
                     "one JSON object per token, with its offsets, line and column");
+  vAddLimits(*pTokens, tokens.limits);
 
   CParseOptions parse;
   CLI::App* const pParse =
@@ -66,6 +78,7 @@ int main(int argc, char** argv) {
   pParse->add_flag("--quiet", parse.bQuiet, "print no tree");
   pParse->add_flag("--partial", parse.bPartial,
                    "on a syntax error, print the tree of the part that matched as well");
+  vAddLimits(*pParse, parse.limits);
 
   CRenumberOptions renumber;
   bool bWeak = false;
@@ -90,6 +103,7 @@ int main(int argc, char** argv) {
   pTest->add_flag("--update", test.bUpdate,
                   "rewrite the failing cases' expectations with their actual results");
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
+  vAddLimits(*pTest, test.limits);
 
   try {
     app.parse(argc, argv);

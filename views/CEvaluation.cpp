@@ -142,13 +142,22 @@ std::string strExcerpt(std::string_view strText, std::int32_t nOffset) {
 // ends: the stream goes with the run.
 class CRunScope {
  public:
-  CRunScope(cxCompiler& compiler, std::FILE* pDump) : m_compiler(compiler) {
+  CRunScope(cxCompiler& compiler, const CEvaluationOptions& options) : m_compiler(compiler) {
     m_pSavedDump = compiler.pDumpSink();
-    compiler.vSetDumpSink(pDump);
+    compiler.vSetDumpSink(options.pDump);
+    cxAnalyzer& analyzer = compiler.analyzer();
+    m_nSavedSteps = analyzer.nMaxSteps();
+    m_nSavedDepth = analyzer.nMaxDepth();
+    if (options.nMaxSteps > 0) analyzer.vSetMaxSteps(options.nMaxSteps);
+    if (options.nMaxDepth > 0) analyzer.vSetMaxDepth(options.nMaxDepth);
+    compiler.vSetCancelFlag(options.pCancel);
   }
   ~CRunScope() {
     m_compiler.vSetInput(nullptr);
     m_compiler.vSetDumpSink(m_pSavedDump);
+    m_compiler.vSetCancelFlag(nullptr);
+    m_compiler.analyzer().vSetMaxSteps(m_nSavedSteps);
+    m_compiler.analyzer().vSetMaxDepth(m_nSavedDepth);
   }
   CRunScope(const CRunScope&) = delete;
   CRunScope& operator=(const CRunScope&) = delete;
@@ -156,6 +165,8 @@ class CRunScope {
  private:
   cxCompiler& m_compiler;
   std::FILE* m_pSavedDump;
+  std::int64_t m_nSavedSteps;
+  std::int32_t m_nSavedDepth;
 };
 
 }  // namespace
@@ -170,6 +181,8 @@ void vLineAndColumn(std::string_view strText, std::int32_t nOffset, std::int32_t
 CEvaluation::CEvaluation(cxCompiler& compiler) : m_compiler(compiler) {}
 
 CEvaluation::~CEvaluation() = default;
+
+std::unique_ptr<cxaParseBranch> CEvaluation::pTakeTree() { return std::move(m_pTree); }
 
 void CEvaluation::vDropTree() {
   m_pTree.reset();
@@ -217,7 +230,7 @@ void CEvaluation::vEngineFailed(const std::string& strName, const std::string& s
 void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptions& options) {
   vBegin(strSample, options);
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
-  const CRunScope scope(m_compiler, options.pDump);
+  const CRunScope scope(m_compiler, options);
   CStageClock clock;
   try {
     clock.vStart();
@@ -241,7 +254,7 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
                        const CEvaluationOptions& options) {
   vBegin(strSample, options);
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
-  const CRunScope scope(m_compiler, options.pDump);
+  const CRunScope scope(m_compiler, options);
   using Clock = CStageClock::Clock;
   CStageClock clock;
   bool bTokenizing = true;
