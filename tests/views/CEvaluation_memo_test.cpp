@@ -80,7 +80,7 @@ TEST(CEvaluationMemo, CachingChangesTheWorkNotTheResult) {
   std::mt19937 rng(5);
   int nCompared = 0;
   int nTrees = 0;
-  for (int nCase = 0; nCase < 600; ++nCase) {
+  for (int nCase = 0; nCase < 1500; ++nCase) {
     const std::uint32_t nSeed = rng();
     std::mt19937 plainRng(nSeed);
     std::mt19937 cachedRng(nSeed);
@@ -106,8 +106,8 @@ TEST(CEvaluationMemo, CachingChangesTheWorkNotTheResult) {
     EXPECT_LE(cached.nSteps, noFailures.nSteps);
   }
   // Enough cases that end normally for the comparison to mean something.
-  EXPECT_GT(nCompared, 300);
-  EXPECT_GT(nTrees, 100);
+  EXPECT_GT(nCompared, 1000);
+  EXPECT_GT(nTrees, 200);
 }
 
 }  // namespace
