@@ -234,14 +234,33 @@ void cxAnalyzer::vAddRuleDef(std::unique_ptr<cxaRuleDef> pDef) {
   }
   auto& pList = m_alternatives[pDef->nRuleAtom];
   if (!pList) pList = std::make_unique<std::vector<const cxaRuleDef*>>();
-  auto it = pList->begin();
-  while (it != pList->end() && (*it)->nCount > pDef->nCount) ++it;
-  pList->insert(it, pDef.get());
+  // Put in trial order once all are filed: inserting each in its place
+  // would cost a scan per line, quadratic for a rule of many alternatives.
+  m_filed[pDef->nRuleAtom].push_back(pDef.get());
+  m_unsorted.push_back(pDef->nRuleAtom);
   m_definitions.push_back(std::move(pDef));
   m_bIndexStale = true;
 }
 
+// Trial order: more elements first; of equal counts, the later line first.
+// The lines in filing order, reversed and sorted stably by count, give
+// exactly that.
+void cxAnalyzer::vSortAlternatives() const {
+  if (m_unsorted.empty()) return;
+  std::sort(m_unsorted.begin(), m_unsorted.end());
+  m_unsorted.erase(std::unique(m_unsorted.begin(), m_unsorted.end()), m_unsorted.end());
+  for (const std::int32_t nRule : m_unsorted) {
+    const std::vector<const cxaRuleDef*>& filed = m_filed.at(nRule);
+    std::vector<const cxaRuleDef*>& list = *m_alternatives.at(nRule);
+    list.assign(filed.rbegin(), filed.rend());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const cxaRuleDef* a, const cxaRuleDef* b) { return a->nCount > b->nCount; });
+  }
+  m_unsorted.clear();
+}
+
 const std::vector<const cxaRuleDef*>* cxAnalyzer::pAlternatives(std::int32_t nRuleAtom) const {
+  vSortAlternatives();
   const auto it = m_alternatives.find(nRuleAtom);
   return it == m_alternatives.end() ? nullptr : it->second.get();
 }
@@ -263,6 +282,7 @@ const cxaUnitRule* cxAnalyzer::pUnitRule(std::int32_t nElementAtom, std::int32_t
 }
 
 void cxAnalyzer::vBuildIndex() {
+  vSortAlternatives();
   std::int32_t nTop = m_atoms.nNextId();
   for (const auto& [nAtom, pList] : m_alternatives) nTop = std::max(nTop, nAtom + 1);
   for (const auto& [nAtom, entry] : m_unitRules) nTop = std::max(nTop, nAtom + 1);

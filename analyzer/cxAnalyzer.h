@@ -186,6 +186,7 @@ class cxAnalyzer {
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
   const std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>>& alternatives()
       const {
+    vSortAlternatives();
     return m_alternatives;
   }
   // Every filed definition in line order.
@@ -203,6 +204,7 @@ class cxAnalyzer {
                   cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
                   cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth);
   void vBuildIndex();
+  void vSortAlternatives() const;
   bool bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                         cxaParseResult* pResult);
@@ -226,8 +228,12 @@ class cxAnalyzer {
 
   cxAtomTable& m_atoms;
   std::multimap<std::int32_t, cxaUnitRule> m_unitRules;
-  std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
+  mutable std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
   std::vector<std::unique_ptr<cxaRuleDef>> m_definitions;
+  // Each rule's lines in filing order, and the rules with lines filed since
+  // their alternatives were last put in trial order.
+  std::map<std::int32_t, std::vector<const cxaRuleDef*>> m_filed;
+  mutable std::vector<std::int32_t> m_unsorted;
   cxaLiteralMatcher* m_pLiteralMatcher = nullptr;  // not owned
   cxaExpectation* m_pExpect = nullptr;              // not owned
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;

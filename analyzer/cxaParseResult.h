@@ -50,14 +50,13 @@ class cxaEventStore {
   const cxaParseEvent& operator[](std::size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
 
   void push_back(const cxaParseEvent& e) {
-    if (m_nSize == m_chunks.size() * kChunk) {
-      m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
-    }
+    if (m_nSize == m_nCapacity) vGrow();
     (*this)[m_nSize++] = e;
   }
   void vClear() {
     m_chunks.clear();
     m_nSize = 0;
+    m_nCapacity = 0;
     m_nReleased = 0;
   }
   // Cuts back to n events (n not above the present size).
@@ -88,8 +87,29 @@ class cxaEventStore {
   const_iterator end() const { return {this, m_nSize}; }
 
  private:
+  // The first chunk starts small and doubles until it has the full size, so
+  // that a small parse does not pay for 128 KB; the others have it at once.
+  static constexpr std::size_t kFirstChunk = 64;
+  void vGrow() {
+    if (m_chunks.empty() || m_nCapacity < kChunk) {
+      const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
+      auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
+      for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
+      if (m_chunks.empty()) {
+        m_chunks.push_back(std::move(pNew));
+      } else {
+        m_chunks[0] = std::move(pNew);
+      }
+      m_nCapacity = nNew;
+      return;
+    }
+    m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
+    m_nCapacity += kChunk;
+  }
+
   std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
   std::size_t m_nSize = 0;
+  std::size_t m_nCapacity = 0;  // events the chunks can hold
   std::size_t m_nReleased = 0;
 };
 
