@@ -134,15 +134,18 @@ void CDlgEditorTest::EachLineKindHasItsColour_data() {
   QTest::addColumn<QString>("look");
   QTest::newRow("comment") << "' a comment" << 3 << kGreen + " italic underline";
   QTest::newRow("header") << "[rules]" << 2 << kBlue;
-  QTest::newRow("header with more text") << "[rules] and more" << 10 << kBlue;
-  QTest::newRow("header in capitals") << "[Rules]" << 2 << kRed + " underline";
+  QTest::newRow("header with more text") << "[rules] and more" << 10 << kRed + " underline";
+  QTest::newRow("header in capitals") << "[Rules]" << 2 << kBlue;
+  QTest::newRow("header spelt [separators]") << "[separators]" << 2 << kBlue;
   QTest::newRow("id number") << "12:abc" << 1 << kGreen;
   QTest::newRow("id colon") << "12:abc" << 2 << kBlack;
   QTest::newRow("id definition") << "12:abc" << 4 << kBlack;
   QTest::newRow("negative id number") << "-3:abc" << 0 << kOrange;
   QTest::newRow("negative id definition") << "-3:abc" << 3 << kBlack;
   QTest::newRow("a letter") << "a" << 0 << kRed + " underline";
-  QTest::newRow("id with an empty definition") << "5:" << 0 << kRed + " underline";
+  QTest::newRow("id with an empty definition") << "5:" << 0 << kGreen;
+  QTest::newRow("id that is no number") << "x:-" << 0 << kRed + " underline";
+  QTest::newRow("rule line without an id") << "{a}=0:{b}" << 1 << kBlack;
   QTest::newRow("id with one character") << "5:x" << 0 << kGreen;
   QTest::newRow("blank before the id") << " 12:abc" << 1 << kRed + " underline";
 }
