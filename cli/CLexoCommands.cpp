@@ -306,7 +306,8 @@ int nRunParse(const CParseOptions& options) {
 int nRunRenumber(const CRenumberOptions& options) {
   const auto pGrammar = pOpen(options.strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
-  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict));
+  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict),
+                                                  pGrammar->doc.bByteOrderMark());
   if (options.bInPlace) return nReplaceFile(options.strGrammar, strBytes);
   if (options.strOutput) return nWriteOutput(*options.strOutput, strBytes);
   std::cout << strBytes;

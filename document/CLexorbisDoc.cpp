@@ -62,6 +62,7 @@ bool CLexorbisDoc::OnNewDocument() {
   if (!CDocumentBase::OnNewDocument()) return false;
   vResetToEmptyEngine();
   m_lines.clear();
+  m_bByteOrderMark = false;
   for (const char* pszLine : kNewDocumentLines) m_lines.push_back({false, pszLine, {}});
   UpdateAllViews(HINT_NEW_DOCUMENT);
   return true;
@@ -84,6 +85,7 @@ bool CLexorbisDoc::OnOpenDocument(const std::string& strPath) {
 void CLexorbisDoc::vLoadBytes(std::string_view strBytes) {
   // The engine is replaced by the first compilation below.
   m_lines.clear();
+  m_bByteOrderMark = bSkipByteOrderMark(strBytes);
   for (std::string& strLine : vecSplitGrammarText(strBytes)) {
     m_lines.push_back({false, std::move(strLine), {}});
   }
@@ -109,7 +111,7 @@ bool CLexorbisDoc::OnSaveDocument(const std::string& strPath) {
   vecTexts.reserve(m_lines.size());
   for (const CDocLine& line : m_lines) vecTexts.push_back(line.strLine);
   std::string strReason;
-  if (!bWriteFileReplacing(strPath, strJoinGrammarText(vecTexts), strReason)) {
+  if (!bWriteFileReplacing(strPath, strJoinGrammarText(vecTexts, m_bByteOrderMark), strReason)) {
     m_pPrompter->vShowFileError("Could not save the file '" + strPath + "': " + strReason + ".");
     return false;
   }

@@ -75,6 +75,8 @@ class CLexorbisDoc : public CDocumentBase {
   cxCompiler& compiler() const { return *m_pCompiler; }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
+  // The file began with a UTF-8 byte-order mark, which saving writes back.
+  bool bByteOrderMark() const { return m_bByteOrderMark; }
 
  private:
   void vResetToEmptyEngine();
@@ -85,4 +87,5 @@ class CLexorbisDoc : public CDocumentBase {
   CDocPrompter* m_pPrompter;
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
+  bool m_bByteOrderMark = false;
 };
