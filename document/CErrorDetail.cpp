@@ -282,7 +282,10 @@ class CDetailComposer {
     if (bEqualsNoCase(strTrimmed, "[end]")) {
       return "[end] ends the grammar part; the token part ends at [grammar]";
     }
-    if (!strTrimmed.empty() && (strTrimmed.front() == '[' || strTrimmed.back() == ']')) {
+    // Longer than any header by far, a line in brackets is no misspelt one.
+    const bool bHeaderSized = strTrimmed.size() <= kShowLimit;
+    if (bHeaderSized && !strTrimmed.empty() &&
+        (strTrimmed.front() == '[' || strTrimmed.back() == ']')) {
       return "unknown section header; did you mean " + std::string(strNearestHeader(strTrimmed)) +
              "?";
     }

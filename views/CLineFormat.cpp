@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "foundation/ctkText.h"
+#include "analyzer/cxaRuleDef.h"
+#include "tokenizer/cxTokenizerMap.h"
 
 namespace {
 
@@ -28,16 +29,10 @@ constexpr std::array<CFormatAttributes, 8> kCharFormats = {{
     /* ErrorLine     */ {true, false, false, true, kRed, false, true},
 }};
 
-// The lines the loaders take as headers, each as a whole line in any letter
-// case: those of the token part, the end of the token part, and the end of
-// the grammar part.
-constexpr std::string_view kHeaders[] = {"[tokens]",  "[seperators]", "[separators]", "[rules]",
-                                         "[grammar]", "[ends]",       "[end]"};
-
-// The largest id either part can hold: token ids go to 4294967295, grammar
-// ids (their sign aside) to 2147483647.
-constexpr std::int64_t kMaxTokenId = 4294967295;
-constexpr std::int64_t kMaxGrammarId = 2147483647;
+// The lines the loaders take as headers, besides the separators header,
+// each as a whole line in any letter case: those of the token part, the end
+// of the token part, and the end of the grammar part.
+constexpr std::string_view kHeaders[] = {"[tokens]", "[rules]", "[grammar]", "[ends]", "[end]"};
 
 bool bEqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -57,20 +52,23 @@ std::string_view strWithoutLineFeed(std::string_view strLine) {
 }
 
 bool bIsHeader(std::string_view strText) {
+  if (bIsSeparatorsHeader(strText)) return true;
   for (const std::string_view strHeader : kHeaders) {
     if (bEqualsNoCase(strText, strHeader)) return true;
   }
   return false;
 }
 
-// id ":" definition, with an id that some part of the file can hold: a
-// negative one only in the grammar, one beyond 2147483647 only among tokens.
+// id ":" definition, with an id that one part of the file or the other can
+// hold, as their loaders read ids.
 bool bIsIdDefinition(std::string_view strText) {
   const std::size_t nColon = strText.find(':');
   if (nColon == std::string_view::npos) return false;
-  std::int64_t nId = 0;
-  return eReadDecimal(strText.substr(0, nColon), -kMaxGrammarId, kMaxTokenId, false, nId) ==
-         ENumberReading::Ok;
+  const std::string_view strId = strText.substr(0, nColon);
+  std::uint32_t nTokenId = 0;
+  std::int32_t nGrammarId = 0;
+  return eReadTokenId(strId, nTokenId) == ENumberReading::Ok ||
+         eReadCustomId(strId, nGrammarId) == ENumberReading::Ok;
 }
 
 // letters "{" name "}" "=" prio ":" expr: a grammar line without an id.
