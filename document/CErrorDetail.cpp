@@ -196,6 +196,9 @@ class CDetailComposer {
         break;
       case EPart::Grammar:
         if (m_failure.nCode == ANERR_RULEDEF_WRONG) return strRuleForm();
+        // The other codes come from lines of the full form; a line blamed by
+        // its text alone may be another one.
+        if (!bHasRuleForm()) break;
         if (m_failure.nCode == ANERR_RULEDEF_EXPR_WRONG) return strRuleShape();
         if (m_failure.nCode == ANERR_RULEDEF_EXPR_EMPTY) {
           return "no elements after the priority; a rule line needs at least one, " +
@@ -389,6 +392,12 @@ class CDetailComposer {
       if (m_roles[i].bEndsTokens) return i;
     }
     return std::string::npos;
+  }
+
+  // "=" and a ":" after it: the line was parsed as far as its name.
+  bool bHasRuleForm() const {
+    const std::size_t nEq = m_strLine.find('=');
+    return nEq != std::string_view::npos && m_strLine.find(':', nEq + 1) != std::string_view::npos;
   }
 
   // The offset of the expression, after the ":" that ends the priority.
