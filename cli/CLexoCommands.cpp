@@ -26,6 +26,7 @@
 #include "views/CCaseRunner.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CErrorListing.h"
 #include "views/CGrammarOutline.h"
 #include "views/CPropertiesText.h"
 #include "views/CEvaluation.h"
@@ -251,11 +252,12 @@ int nUsageError(const std::string& strMessage) {
   return LEXO_USAGE;
 }
 
-int nRunCheck(const std::string& strGrammar) {
+int nRunCheck(const std::string& strGrammar, ECheckFormat eFormat) {
   const auto pGrammar = pOpen(strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
   const std::string strReport = pGrammar->prompter.strReports();
-  std::cout << strCrLfToLf(strReport);
+  std::cout << (eFormat == ECheckFormat::Gnu ? strGnuErrorList(strGrammar, pGrammar->doc)
+                                             : strCrLfToLf(strReport));
   return strReport.empty() ? LEXO_OK : LEXO_FAILED;
 }
 
@@ -317,7 +319,8 @@ int nRunParse(const CParseOptions& options) {
 int nRunRenumber(const CRenumberOptions& options) {
   const auto pGrammar = pOpen(options.strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
-  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict));
+  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict),
+                                                  pGrammar->doc.bByteOrderMark());
   if (options.bInPlace) return nReplaceFile(options.strGrammar, strBytes);
   if (options.strOutput) return nWriteOutput(*options.strOutput, strBytes);
   std::cout << strBytes;

@@ -65,7 +65,11 @@ struct CTestOptions {
   CEngineLimits limits;
 };
 
-int nRunCheck(const std::string& strGrammar);
+// How `lexo check` prints the errors: the report blocks, or one line each
+// in the GNU form ("FILE:LINE: error: NAME: DETAIL").
+enum class ECheckFormat { Report, Gnu };
+
+int nRunCheck(const std::string& strGrammar, ECheckFormat eFormat = ECheckFormat::Report);
 int nRunAtoms(const std::string& strGrammar);
 int nRunOutline(const std::string& strGrammar);
 int nRunTokens(const CTokensOptions& options);

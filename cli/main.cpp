@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
   CLI::App* const pCheck =
       app.add_subcommand("check", "print the grammar's definition errors; status 1 if any");
   pCheck->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+  std::string strCheckFormat = "report";
+  pCheck
+      ->add_option("--format", strCheckFormat,
+                   "report: the error report (the default); gnu: one line per error, "
+                   "FILE:LINE: error: NAME: DETAIL")
+      ->check(CLI::IsMember({"report", "gnu"}));
 
   CLI::App* const pAtoms = app.add_subcommand("atoms", "print the atom table");
   pAtoms->add_option("GRAMMAR", strGrammar, "grammar file")->required();
@@ -120,7 +126,11 @@ int main(int argc, char** argv) {
   if (pOut->count() > 0) renumber.strOutput = strOutput;
 
   try {
-    if (pCheck->parsed()) return nFinish(nRunCheck(strGrammar));
+    if (pCheck->parsed()) {
+      const ECheckFormat eFormat =
+          strCheckFormat == "gnu" ? ECheckFormat::Gnu : ECheckFormat::Report;
+      return nFinish(nRunCheck(strGrammar, eFormat));
+    }
     if (pAtoms->parsed()) return nFinish(nRunAtoms(strGrammar));
     if (pOutline->parsed()) return nFinish(nRunOutline(strGrammar));
     if (pTokens->parsed()) return nFinish(nRunTokens(tokens));

@@ -17,6 +17,7 @@
 
 #include "document/CDocLine.h"
 #include "document/CDocView.h"
+#include "document/CErrorDetail.h"
 #include "document/CDocumentBase.h"
 
 class cxCompiler;
@@ -50,8 +51,9 @@ class CLexorbisDoc : public CDocumentBase {
   bool Compile(std::string& strErrorText, std::string& strErrorName,
                std::int32_t* pnErrorLine = nullptr);
   // Compiles again and again (at most 100 passes), each time marking the
-  // line that failed and appending its report block to strReport. True when
-  // an error was reported.
+  // line that failed, appending its report block to strReport and recording
+  // the error in errors(). When every pass failed, the report ends with
+  // kPassLimitNote on a line of its own. True when an error was reported.
   bool CollectErrors(std::string& strReport);
   // Takes the editor's text into the lines, collects the errors, refreshes
   // the views (HINT_REFRESH) and underlines the wrong lines in red in the
@@ -75,9 +77,19 @@ class CLexorbisDoc : public CDocumentBase {
   cxCompiler& compiler() const { return *m_pCompiler; }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
+  // The errors found since the lines were last read, in the report's order.
+  const std::vector<CDefinitionError>& errors() const { return m_errors; }
+  // The error blamed on a line, or nullptr.
+  const CDefinitionError* pErrorOfLine(std::int32_t nLine) const;
+  // The last error collection used up its passes: the engine is the empty one.
+  bool bPassLimitReached() const { return m_bPassLimitReached; }
+  // The file began with a UTF-8 byte-order mark, which saving writes back.
+  bool bByteOrderMark() const { return m_bByteOrderMark; }
 
  private:
   void vResetToEmptyEngine();
+  void vClearLines();
+  bool bCompileUnmarked(CEngineFailure& failure);
   std::int32_t nBlamedLine(const std::string& strText, std::int32_t nRecordedLine) const;
   void vReadEditorLines(const CEditorControl& editor);
   void vUnderlineErrorLines(CEditorControl& editor) const;
@@ -85,4 +97,7 @@ class CLexorbisDoc : public CDocumentBase {
   CDocPrompter* m_pPrompter;
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
+  std::vector<CDefinitionError> m_errors;
+  bool m_bPassLimitReached = false;
+  bool m_bByteOrderMark = false;
 };

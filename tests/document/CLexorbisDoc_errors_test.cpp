@@ -130,9 +130,15 @@ TEST(CLexorbisDocErrors, StopsAfterAHundredPassesWithTheEmptyEngine) {
     ++nBlocks;
   }
   EXPECT_EQ(nBlocks, 100);
-  const std::string strLast = strBlock("ERR_INVALID_RULE", 102, "bad99");
+  // The blocks keep their form; one line after them says why there are no more.
+  const std::string strLast = strBlock("ERR_INVALID_RULE", 102, "bad99") +
+                              "Error collection stopped at its limit of 100 passes, so the "
+                              "engine was built from no lines; mend the errors above and check "
+                              "again for the rest.\r\n";
   ASSERT_GE(strReport.size(), strLast.size());
   EXPECT_EQ(strReport.substr(strReport.size() - strLast.size()), strLast);
+  EXPECT_TRUE(doc.bPassLimitReached());
+  EXPECT_EQ(doc.errors().size(), 100u);
   EXPECT_TRUE(doc.line(101).bError);
   EXPECT_FALSE(doc.line(102).bError);
   EXPECT_EQ(strEngineIds(doc), "") << "the last pass failed, so the engine is the empty one";
@@ -144,6 +150,14 @@ TEST(CLexorbisDocErrors, StopsAfterAHundredPassesWithTheEmptyEngine) {
   std::int32_t nLine = -2;
   EXPECT_FALSE(doc.Compile(strError, strName, &nLine));
   EXPECT_EQ(strName + " " + strError + " " + std::to_string(nLine), "ERR_INVALID_RULE bad100 102");
+
+  // Ninety-nine errors leave an engine and need no such line.
+  std::string strFewer = "[tokens]\n1:+\n";
+  for (int i = 0; i < 99; ++i) strFewer += "bad" + std::to_string(i) + "\n";
+  const std::string strFewerReport = strCollect(doc, strFewer);
+  EXPECT_EQ(strFewerReport.substr(strFewerReport.size() - 4), "\r\n\r\n");
+  EXPECT_FALSE(doc.bPassLimitReached());
+  EXPECT_EQ(strEngineIds(doc), "1");
 }
 
 TEST(CLexorbisDocErrors, CompileLeavesItsOutputsAloneOnSuccess) {
