@@ -51,33 +51,48 @@ struct NestingUnwind {
   std::vector<Frame> frames;  // innermost first
 };
 
-// Appends all events of the phrase, nested ones spliced in, without
-// recursing on the nesting.
-void vReplayMemo(cxaParseResult& result, const cxaMemoEntry& entry) {
+// Appends the events, with every PEV_MEMO event replaced by the events it
+// stands for, without recursing on the nesting.
+template <class Out>
+void vExpandInto(const cxaEventStore& in, std::size_t nFrom, std::size_t nTo, Out&& out) {
   struct Cursor {
     const cxaMemoEntry* pEntry;
     std::size_t nEvent;
-    std::size_t nNested;
   };
-  std::vector<Cursor> stack{{&entry, 0, 0}};
-  while (!stack.empty()) {
-    Cursor& top = stack.back();
-    const cxaMemoEntry& e = *top.pEntry;
-    const bool bMoreNested = top.nNested < e.nested.size();
-    const std::size_t nUntil = bMoreNested ? e.nested[top.nNested].nAt : e.events.size();
-    result.vAppendEvents(e.events, top.nEvent, nUntil);
-    top.nEvent = nUntil;
-    if (!bMoreNested) {
-      stack.pop_back();
-      continue;
+  std::vector<Cursor> stack;
+  const auto emit = [&](const cxaParseEvent& e) {
+    if (e.nKind == PEV_MEMO) {
+      stack.push_back({pMemoOf(e), 0});
+    } else {
+      out(e);
     }
-    const cxaMemoEntry* const pChild = e.nested[top.nNested++].pEntry;
-    stack.push_back({pChild, 0, 0});
+  };
+  for (std::size_t i = nFrom; i < nTo; ++i) {
+    emit(in[i]);
+    while (!stack.empty()) {
+      Cursor& top = stack.back();
+      if (top.nEvent == top.pEntry->events.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const cxaParseEvent& e = top.pEntry->events[top.nEvent++];
+      emit(e);  // may push, which is why top is not used after this
+    }
   }
 }
 
-// Gives the entry the events from nNoted on: its own, and references to the
-// memoised phrases among them, whose spans it then stands for itself.
+// The result's events with the memo events expanded, in place.
+void vExpandMemoEvents(cxaParseResult& result) {
+  if (!result.bHasMemoEvents()) return;
+  cxaEventStore& events = result.eventsForExpanding();
+  cxaEventStore expanded;
+  vExpandInto(events, 0, events.size(), [&](const cxaParseEvent& e) { expanded.push_back(e); });
+  events = std::move(expanded);
+}
+
+// Gives the entry the events from nNoted on: its own, and one PEV_MEMO event
+// for each memoised phrase recorded among them, whose span it then stands
+// for itself.
 void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& entry) {
   std::vector<cxaMemoSpan>& spans = result.memoSpans();
   std::size_t k = spans.size();
@@ -86,7 +101,7 @@ void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& e
   auto nAt = static_cast<std::size_t>(nNoted);
   for (std::size_t j = k; j < spans.size(); ++j) {
     for (; nAt < static_cast<std::size_t>(spans[j].nFirst); ++nAt) entry.events.push_back(events[nAt]);
-    entry.nested.push_back({entry.events.size(), spans[j].pEntry});
+    entry.events.push_back(memoEvent(spans[j].pEntry));
     nAt = static_cast<std::size_t>(spans[j].nEnd);
   }
   for (; nAt < events.size(); ++nAt) entry.events.push_back(events[nAt]);
@@ -132,10 +147,10 @@ std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) 
 }  // namespace
 
 std::vector<cxaParseEvent> cxaMemoEntry::vecAllEvents() const {
-  cxaParseResult result;
-  vReplayMemo(result, *this);
+  cxaEventStore one;
+  one.push_back(memoEvent(this));
   std::vector<cxaParseEvent> out;
-  result.vCopyRange(0, result.nSize(), out);
+  vExpandInto(one, 0, 1, [&](const cxaParseEvent& e) { out.push_back(e); });
   return out;
 }
 
@@ -346,10 +361,14 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
   cxToken* pEnd = nullptr;
   if (ppEnd == nullptr) ppEnd = &pEnd;
   // Shallow limits fit on any thread's stack; only deep ones need their own.
-  if (kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0)) <= (256u << 10)) {
-    return bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0);
-  }
-  return bParseOnBigStack(nRuleAtom, list, pProgress, pStart, ppEnd, pResult);
+  const bool bOk =
+      kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0)) <= (256u << 10)
+          ? bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0)
+          : bParseOnBigStack(nRuleAtom, list, pProgress, pStart, ppEnd, pResult);
+  // Memo hits were recorded as references while searching; whoever reads the
+  // result sees the events themselves.
+  if (pResult != nullptr) vExpandMemoEvents(*pResult);
+  return bOk;
 }
 
 // Recognising a rule: grows the already-recognised item cycle by cycle while
@@ -456,9 +475,7 @@ bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::
     }
 
     if (pHit != nullptr) {
-      const std::int32_t nBefore = pResult->nSize();
-      vReplayMemo(*pResult, *pHit);
-      pResult->vNoteMemoSpan(nBefore, pHit);
+      pResult->vMemoHit(pHit);
       E = pHit->pEnd;
       bContinue = pHit->bContinue;
       nCurrent = pWinner->nRuleAtom;

@@ -92,16 +92,11 @@ class cxaMemoEntry {
   const cxToken* pFirstToken = nullptr;
   const cxToken* pStart = nullptr;
   cxToken* pEnd = nullptr;
-  // The phrase's events are its own events with the events of the cached
-  // phrases nested in it spliced in: before own event nAt come all events of
-  // pEntry. Each event is stored once, so deeply nested cached phrases cost
-  // memory in proportion to the sample rather than to its square.
+  // The phrase's events, where a PEV_MEMO event stands for all events of a
+  // cached phrase nested in it (an entry of the same memo table). Each event
+  // is stored once, so deeply nested cached phrases cost memory in
+  // proportion to the sample rather than to its square.
   std::vector<cxaParseEvent> events;
-  struct Nested {
-    std::size_t nAt;
-    const cxaMemoEntry* pEntry;  // not owned; the memo table owns every entry
-  };
-  std::vector<Nested> nested;
   std::uint32_t nKey = 0;
 
   // All events of the phrase in order, nested ones included.

@@ -20,6 +20,11 @@ enum : std::int32_t {
   PEV_TOKEN = 1,
   PEV_RULE_END = 2,
   PEV_REMOVED = 3,  // left in place by the simplification; takes no further part
+  // Only while parsing: stands for all events of a memoised phrase (the
+  // entry is kept in pDef's place, see cxaMemoRef), so that a memo hit costs
+  // one event rather than a copy of the phrase. Expanded before the result
+  // is read.
+  PEV_MEMO = 4,
 };
 
 // One event, a plain value. The reference is kept as two typed pointers of
@@ -115,6 +120,15 @@ class cxaEventStore {
 
 class cxaMemoEntry;
 
+// The memo entry a PEV_MEMO event stands for. The event keeps it in the
+// definition's slot, so that events stay 32 bytes.
+inline const cxaMemoEntry* pMemoOf(const cxaParseEvent& e) {
+  return reinterpret_cast<const cxaMemoEntry*>(e.pDef);
+}
+inline cxaParseEvent memoEvent(const cxaMemoEntry* pEntry) {
+  return {PEV_MEMO, 0, -1, 0, reinterpret_cast<const cxaRuleDef*>(pEntry), nullptr};
+}
+
 // Where the events of a memoised phrase stand in a parse result.
 struct cxaMemoSpan {
   std::int32_t nFirst;
@@ -161,6 +175,20 @@ class cxaParseResult {
     m_spans.push_back({nFirst, nSize(), pEntry});
   }
   std::vector<cxaMemoSpan>& memoSpans() { return m_spans; }
+  // Records a memo hit: one PEV_MEMO event for the entry's phrase.
+  void vMemoHit(const cxaMemoEntry* pEntry) {
+    vFlushMarks();
+    m_events.push_back(memoEvent(pEntry));
+    m_bMemoEvents = true;
+  }
+  bool bHasMemoEvents() const { return m_bMemoEvents; }
+  // Takes the events as they are and gives back the new ones (the memo
+  // events expanded); no mark may be open.
+  cxaEventStore& eventsForExpanding() {
+    m_bMemoEvents = false;
+    m_spans.clear();
+    return m_events;
+  }
   const cxaEventStore& events() const { return m_events; }
 
   // Simplifies the events in place, writes the dump to pDump (nullptr writes
@@ -194,4 +222,5 @@ class cxaParseResult {
   // events are never held at the same time.
   cxaEventStore m_events;
   std::vector<cxaMemoSpan> m_spans;
+  bool m_bMemoEvents = false;
 };

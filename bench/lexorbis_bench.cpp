@@ -4,7 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -236,8 +241,101 @@ void BM_TreeWindowVisible(benchmark::State& state) {
   }
 }
 
+// The peak memory of running the work once in a child process of its own, so
+// that it is not mixed up with what the other cases left in this one.
+double dChildPeakMegabytes(const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    _exit(0);
+  }
+  int nStatus = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &nStatus, 0, &usage) != pid) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Limits and pathological inputs: each must cost time and memory in
+// proportion to its size. peak_MB is the whole process's peak for one run.
+void vBoundedCase(benchmark::State& state, const std::string& strGrammar, const std::string& strRule,
+                  const std::string& strSample) {
+  auto compiler = pCompile(strGrammar);
+  CEvaluation eval(*compiler);
+  const std::int32_t nAtom = compiler->atoms().nAtomByName(strRule);
+  for (auto _ : state) {
+    eval.vRun(nAtom, strSample, CEvaluationOptions{});
+    benchmark::DoNotOptimize(eval.pTree());
+  }
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] {
+    auto child = pCompile(strGrammar);
+    CEvaluation childEval(*child);
+    childEval.vRun(nAtom, strSample, CEvaluationOptions{});
+  });
+}
+
+// Alternatives that begin alike, marked C: linear once failures are cached.
+void BM_AlikeAlternativesCached(benchmark::State& state) {
+  std::string strSample;
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "a ";
+  strSample += "b";
+  vBoundedCase(state,
+               "[seperators]\n0:\\x20\n1:a\n2:b\n3:c\n[grammar]\n10:C{s}=0:{a$}{s}{b$}\n"
+               "11:C{s}=0:{a$}{s}{c$}\n12:C{s}=0:{a$}\n",
+               "s", strSample);
+}
+
+// Right recursion inside 4,999 parentheses, cached: memory must grow with
+// the depth, not its square.
+void BM_DeepCachedNesting(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  vBoundedCase(state,
+               "[seperators]\n0:\\x20\n1:+\n2:-\n3:(\n4:)\n[rules]\n5:numbers\n[grammar]\n"
+               "10:C{expr}=0:{term}{+$}{expr}\n11:C{expr}=0:{term}{-$}{expr}\n"
+               "12:C{expr}=0:{term}\n13:C{term}=0:{number!}\n14:C{term}=0:{($}{expr}{)$}\n",
+               "expr", std::string(n, '(') + "1" + std::string(n, ')'));
+}
+
+// 3,300 nested while loops of the statements example.
+void BM_DeepStatements(benchmark::State& state) {
+  std::string strSample;
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "while (x) {";
+  strSample += "print x;";
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "}";
+  vBoundedCase(state, strCrLfToLf(strReadFile(LEXORBIS_SOURCE_DIR "/examples/statements.lexo")),
+               "program", strSample);
+}
+
+// One rule with many alternatives: loading must not scan per line.
+void BM_ManyAlternatives(benchmark::State& state) {
+  std::string s = "[seperators]\n0:\\x20\n1:x\n2:y\n[grammar]\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    s += std::to_string(10 + i) + ":{r}=0:{x$}";
+    for (std::int64_t k = 0; k < i % 5; ++k) s += "{y$}";
+    s += "\n";
+  }
+  for (auto _ : state) {
+    auto compiler = pCompile(s);
+    benchmark::DoNotOptimize(compiler.get());
+  }
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] { pCompile(s); });
+}
+
+// A separator as long as the sample.
+void BM_LongSeparator(benchmark::State& state) {
+  const std::string strSeparator(static_cast<std::size_t>(state.range(0)), 's');
+  const std::string strGrammar = "[seperators]\n0:\\x20\n1:" + strSeparator + "\n[grammar]\n10:{r}=0:{" +
+                                 strSeparator + "$}\n";
+  vBoundedCase(state, strGrammar, "r", strSeparator);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeepCachedNesting)->Arg(1000)->Arg(4999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeepStatements)->Arg(3300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManyAlternatives)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
