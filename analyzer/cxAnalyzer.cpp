@@ -169,6 +169,18 @@ void cxAnalyzer::vThrowBudget() const {
   throw cxAnalyzerException(ANERR_BUDGET_EXCEEDED, strText.c_str());
 }
 
+void cxAnalyzer::vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken,
+                                 const cxTokenList& list) {
+  if (m_pProfile == nullptr) return;
+  cxaProfileRow& r = m_pProfile->row(pDef);
+  if (r.bFurthestAtEnd) return;
+  if (list.bIsEnd(pToken)) {
+    r.bFurthestAtEnd = true;
+    return;
+  }
+  if (pToken->span.nStart > r.nFurthest) r.nFurthest = pToken->span.nStart;
+}
+
 void cxAnalyzer::vThrowCancelled() {
   throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
 }
@@ -315,6 +327,15 @@ void cxAnalyzer::vBuildIndex() {
   m_bIndexStale = false;
 }
 
+std::int64_t cxAnalyzer::nConsumed(const cxToken* pItemToken, const cxToken* pFrom,
+                                   const cxToken* pTo) const {
+  const auto& ordinals = m_pProfile->ordinals;
+  const auto itFrom = ordinals.find(pItemToken != nullptr ? pItemToken : pFrom);
+  const auto itTo = ordinals.find(pTo);
+  if (itFrom == ordinals.end() || itTo == ordinals.end()) return 0;
+  return std::max<std::int64_t>(itTo->second - itFrom->second, 0);
+}
+
 const cxAnalyzer::RuleIndex* cxAnalyzer::pRuleIndex(std::int32_t nAtom) const {
   const auto nSlot = static_cast<std::size_t>(nAtom + 2);
   if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;
@@ -358,6 +379,11 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
   m_nSteps = 0;
+  if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
+    std::int32_t n = 0;
+    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = p->pNext) m_pProfile->ordinals[p] = n++;
+    m_pProfile->ordinals[list.pEnd()] = n;
+  }
   cxToken* pEnd = nullptr;
   if (ppEnd == nullptr) ppEnd = &pEnd;
   // Shallow limits fit on any thread's stack; only deep ones need their own.
@@ -368,6 +394,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
   // Memo hits were recorded as references while searching; whoever reads the
   // result sees the events themselves.
   if (pResult != nullptr) vExpandMemoEvents(*pResult);
+  if (m_pProfile != nullptr) m_pProfile->nSteps += m_nSteps;
   return bOk;
 }
 
@@ -429,7 +456,7 @@ bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::
     const cxaMemoEntry* pHit = nullptr;
     std::int32_t nNoted = 0;
     for (const cxaRuleDef* M : alternatives) {
-      vStep();
+      vStepIn(M);
       if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
       // A left-recursive continuation whose second element is a token can
       // only succeed when that token comes next.
@@ -438,14 +465,24 @@ bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::
         vExpect(M->apElements[1]->nAtmType, E, list);
         continue;
       }
+      cxaProfileRow* const pRow = m_pProfile != nullptr ? &m_pProfile->row(M) : nullptr;
+      if (pRow != nullptr) ++pRow->nTried;
       const bool bCached = M->bCache && pResult != nullptr;
       if (bCached) {
         pHit = pFindMemo(M->nCustId, s, t, E, list);
         if (pHit != nullptr) {
+          if (pRow != nullptr) {
+            ++pRow->nMemoHits;
+            ++pRow->nMatched;
+            pRow->nTokens += nConsumed(t, E, pHit->pEnd);
+          }
           pWinner = M;
           break;
         }
-        if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) continue;
+        if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) {
+          if (pRow != nullptr) ++pRow->nMemoHits;
+          continue;
+        }
       }
       if (pResult != nullptr) {
         nNoted = pResult->nSize();
@@ -455,18 +492,15 @@ bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::
       if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
         // Only a success that is kept moves the out-position: a rolled-back
         // right-recursive phrase at the end marker did not recognise anything.
-        if (!M->bRightRec) {
+        if (!M->bRightRec || pMatchEnd != pEndMarker) {
           *ppEnd = pMatchEnd;
-          bContinue = true;
+          bContinue = !M->bRightRec;
           pWinner = M;
           N = pMatchEnd;
-          break;
-        }
-        if (pMatchEnd != pEndMarker) {
-          *ppEnd = pMatchEnd;
-          bContinue = false;
-          pWinner = M;
-          N = pMatchEnd;
+          if (pRow != nullptr) {
+            ++pRow->nMatched;
+            pRow->nTokens += nConsumed(t, E, N);
+          }
           break;
         }
       }

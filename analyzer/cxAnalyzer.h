@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analyzer/cxaParseResult.h"
+#include "analyzer/cxaProfile.h"
 #include "tokenizer/cxToken.h"
 
 class cxAtomTable;
@@ -176,6 +177,16 @@ class cxAnalyzer {
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
   void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
+  // Where the next parses count their work per alternative; not owned,
+  // nullptr (the default) for none.
+  void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
+  // A step spent in an alternative.
+  void vStepIn(const cxaRuleDef* pDef) {
+    vStep();
+    if (m_pProfile != nullptr) ++m_pProfile->row(pDef).nSteps;
+  }
+  // A failed attempt of an alternative got as far as pToken.
+  void vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list);
 
   cxAtomTable& atoms() const { return m_atoms; }
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
@@ -194,6 +205,8 @@ class cxAnalyzer {
     const cxAtomInfo* pInfo = nullptr;
   };
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
+  // Tokens from the item's token (or pFrom without one) up to pTo, for the profile.
+  std::int64_t nConsumed(const cxToken* pItemToken, const cxToken* pFrom, const cxToken* pTo) const;
   // bParseRule without the depth check and the unwinding at the limit.
   bool bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
                   cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
@@ -237,6 +250,7 @@ class cxAnalyzer {
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nSteps = 0;
   const std::atomic<bool>* m_pCancel = nullptr;  // not owned
+  cxaProfile* m_pProfile = nullptr;              // not owned
 
   std::int32_t m_nMaxDepth = kDefaultMaxDepth;
   // Flat lookups for the parser, rebuilt when definitions are filed: indexed

@@ -145,9 +145,11 @@ bool CLexorbisDoc::bCompileUnmarked(CEngineFailure& failure) {
 
   // The old engine goes first: nobody may hold it across a compilation.
   m_pCompiler.reset();
+  m_vecCompiledLines.clear();
   try {
     std::istringstream in(std::move(strText));
     m_pCompiler = std::make_unique<cxCompiler>(in);
+    m_vecCompiledLines = std::move(vecSource);
     return true;
   } catch (const ctkExceptionBase& e) {
     vResetToEmptyEngine();

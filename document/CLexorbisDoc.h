@@ -75,6 +75,14 @@ class CLexorbisDoc : public CDocumentBase {
   // Never null: an engine built from an empty text stands in when nothing
   // else compiled.
   cxCompiler& compiler() const { return *m_pCompiler; }
+  // The document line (0-based) of a line of the text the engine was
+  // compiled from (a definition's nLineIndex), or -1 when there is none.
+  std::int32_t nDocumentLineOf(std::int32_t nCompiledLine) const {
+    if (nCompiledLine < 0 || static_cast<std::size_t>(nCompiledLine) >= m_vecCompiledLines.size()) {
+      return -1;
+    }
+    return m_vecCompiledLines[static_cast<std::size_t>(nCompiledLine)];
+  }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
   // The errors found since the lines were last read, in the report's order.
@@ -97,6 +105,7 @@ class CLexorbisDoc : public CDocumentBase {
   CDocPrompter* m_pPrompter;
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
+  std::vector<std::int32_t> m_vecCompiledLines;  // document line of each compiled line
   std::vector<CDefinitionError> m_errors;
   bool m_bPassLimitReached = false;
   bool m_bByteOrderMark = false;
