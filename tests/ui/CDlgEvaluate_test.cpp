@@ -291,8 +291,10 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY(d.dlg.pTree() != nullptr);
     QCOMPARE(d.strDisplay(), strLexoDisplay("arithmetic.lexo", "expr", kArithmetic, false));
     QCOMPARE(leavesOf(*d.tree->pRoot()).join(' '), QString("2 * ( 3 + 4 ) - 10 / 5"));
-    QCOMPARE(d.tree->pRoot()->children.size(), std::size_t(1));
+    // The subtraction is a branch of its own beside the product's.
+    QCOMPARE(d.tree->pRoot()->children.size(), std::size_t(2));
     QCOMPARE(d.tree->pRoot()->children[0]->strLabel, std::string("expr"));
+    QCOMPARE(d.tree->pRoot()->children[1]->strLabel, std::string("expr"));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
 
     // Every box in the columns that show, above the leaves it spans.
@@ -303,13 +305,18 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY2(nLastColumn >= 5, "the window shows at least half of the tree");
     QCOMPARE(strGrid(d.tree->grid()), strExpectedGrid(*d.tree->pRoot(), nLastColumn));
 
-    // The top box spans all eleven leaves; the leaf 2 stands in column 0.
+    // The first top box spans the seven leaves of 2 * (3 + 4), the second
+    // the four after them; the leaf 2 stands in column 0.
     const CDisplayNode& top = *d.tree->pRoot()->children[0];
-    QCOMPARE(top.nSpan, 11);
+    QCOMPARE(top.nSpan, 7);
     QCOMPARE(
         rcBox(origin, top.nColumn, top.nLevel, top.nSpan),
         (CBoxRect{25 + origin.nOffsetX, 25 + origin.nOffsetY - origin.nScrollY,
-                  11 * 50 + 25 + origin.nOffsetX - 5, 50 + origin.nOffsetY - origin.nScrollY - 5}));
+                  7 * 50 + 25 + origin.nOffsetX - 5, 50 + origin.nOffsetY - origin.nScrollY - 5}));
+    const CDisplayNode& next = *d.tree->pRoot()->children[1];
+    QCOMPARE(next.nColumn, 7);
+    QCOMPARE(next.nLevel, 0);
+    QCOMPARE(next.nSpan, 4);
     const CDisplayNode* const pTwo = pBoxLabelled(d.tree->grid(), "2");
     QVERIFY(pTwo != nullptr);
     QCOMPARE(pTwo->nColumn, 0);
@@ -404,7 +411,7 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(d.text->toPlainText(), QString("1 +\n2"));
     QVERIFY(d.dlg.isVisible());
     QCOMPARE(d.click("buttonEvaluate"), QStringList());
-    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\n  [+]\n  [2]\n"));
+    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\nexpr\n  [+]\n  [2]\n"));
     // The line break reaches the engine as CR LF: the 2 stands at position 6.
     QCOMPARE(open.doc.compiler().tokenList().pLast()->nTOID, 6);
     // A no-break space reaches it as itself, in UTF-8.

@@ -18,7 +18,7 @@ std::string strDisplay(ParseTreeText& text, const std::string& strTree) {
 
 }  // namespace
 
-TEST(CDisplayTreeBuilder, FollowsTheChildIteratorsRules) {
+TEST(CDisplayTreeBuilder, ShowsEveryBranchWithAllItsChildrenInOrder) {
   struct Case {
     const char* pszName;
     const char* pszTree;
@@ -28,21 +28,19 @@ TEST(CDisplayTreeBuilder, FollowsTheChildIteratorsRules) {
       // Plain nesting: branches print their atom name, leaves their text in brackets.
       {"nested", "E( 1 + T( 2 ) )", "E\n  [1]\n  [+]\n  T\n    [2]\n"},
       {"leaves under the root", "1 + 2", "[1]\n[+]\n[2]\n"},
-      // A branch's walk goes on into its next sibling branches; those get no box.
-      {"sibling rows", "E( 1 + 2 ) E( 3 * 4 )", "E\n  [1]\n  [+]\n  [2]\n  [3]\n  [*]\n  [4]\n"},
-      // After a branch child the following sibling branches are passed over up to a leaf.
-      {"branch, branch, leaf", "A( a ) B( b ) 5", "A\n  [a]\n  [b]\n[5]\n"},
-      {"siblings stop at a leaf", "A( a ) 5 B( b )", "A\n  [a]\n[5]\nB\n  [b]\n"},
+      // Sibling branches are boxes of their own, whatever follows them.
+      {"sibling rows", "E( 1 + 2 ) E( 3 * 4 )", "E\n  [1]\n  [+]\n  [2]\nE\n  [3]\n  [*]\n  [4]\n"},
+      {"branch, branch, leaf", "A( a ) B( b ) 5", "A\n  [a]\nB\n  [b]\n[5]\n"},
+      {"branch, leaf, branch", "A( a ) 5 B( b )", "A\n  [a]\n[5]\nB\n  [b]\n"},
+      {"nested siblings", "S( A( a ) B( b ) c ) d", "S\n  A\n    [a]\n  B\n    [b]\n  [c]\n[d]\n"},
       // Placeholders are left out wherever they stand.
       {"placeholders", "E( _ + _ ) _ 7", "E\n  [+]\n[7]\n"},
+      {"placeholder in a sibling", "E( 1 ) E( _ 2 )", "E\n  [1]\nE\n  [2]\n"},
       {"only placeholders", "E( _ _ )", "E\n"},
       // A branch without children is a box without children.
       {"empty branch", "E( ) 1", "E\n[1]\n"},
+      {"empty branches in a row", "E( ) E( ) F( E( ) )", "E\nE\nF\n  E\n"},
       {"token without text", "~", "[<NULL>]\n"},
-      // The walk into a sibling passes over the sibling's placeholders too.
-      {"placeholder in a sibling", "E( 1 ) E( _ 2 )", "E\n  [1]\n  [2]\n"},
-      // A nested branch's walk continues into its own next siblings, not its parent's.
-      {"nested siblings", "S( A( a ) B( b ) c ) d", "S\n  A\n    [a]\n    [b]\n  [c]\n[d]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -97,7 +95,7 @@ TEST(CDisplayTreePrinter, LeavesOutTheChildrenOfCollapsedBranches) {
   const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
   auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
   static_cast<CDisplayBranch&>(*e.children[1]).bExpanded = false;
-  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "E\n  [1]\n  T\n  [3]\n[4]\n");
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "E\n  [1]\n  T\nF\n  [3]\n[4]\n");
   pDisplay->bExpanded = false;
   EXPECT_EQ(strPrintDisplayTree(*pDisplay), "");
 }
