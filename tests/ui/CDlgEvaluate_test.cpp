@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyzer/cxAtomTable.h"
 #include "tests/ui/BoxGridText.h"
@@ -38,6 +40,7 @@
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "tokenizer/cxToken.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
@@ -344,6 +347,52 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(d.strDisplay(), std::string("<none>"));
     QCOMPARE(d.tokenize->text().size(), 14);
     QCOMPARE(d.analyze->text().size(), 14);
+  }
+
+  // The 199 tokens of `lexorbis-workload 199`, whose rebalanced tree is a
+  // long row of sibling branches. Every part of the tree is scrolled into
+  // view and painted, and the leaf boxes painted are collected by column.
+  void theRebalancedWorkloadSampleDrawsALeafBoxForEveryToken() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    const std::string strSample =
+        strBytesOf(std::string(LEXORBIS_SOURCE_DIR) + "/tests/cli/fixtures/workload-199.txt");
+    QCOMPARE(d.evaluate(QString::fromStdString(strSample)), QStringList());
+    QCOMPARE(d.click("buttonRebalance"), QStringList());
+    QTest::qWait(2 * CParseTreeWnd::kResizeLayoutMsec);  // the scroll bars took their room
+
+    std::map<std::int32_t, std::string> leafAt;  // column -> label
+    QScrollBar& across = *d.tree->horizontalScrollBar();
+    QScrollBar& down = *d.tree->verticalScrollBar();
+    QVERIFY(across.maximum() > 0);  // the tree is wider than the window
+    QVERIFY(across.pageStep() > 0 && down.pageStep() > 0);
+    for (int x = 0;; x = std::min(x + across.pageStep(), across.maximum())) {
+      across.setValue(x);
+      for (int y = 0;; y = std::min(y + down.pageStep(), down.maximum())) {
+        down.setValue(y);
+        d.tree->viewport()->grab();
+        for (const auto& [nColumn, column] : d.tree->grid()) {
+          for (const auto& [nLevel, pNode] : column) {
+            if (pNode->bLeaf) leafAt[nColumn] = pNode->strLabel;
+          }
+        }
+        if (y == down.maximum()) break;
+      }
+      if (x == across.maximum()) break;
+    }
+
+    std::vector<std::string> drawn;
+    for (const auto& [nColumn, strLabel] : leafAt) drawn.push_back(strLabel);
+    std::vector<std::string> tokens;
+    const cxTokenList& list = open.doc.compiler().tokenList();
+    for (const cxToken* pToken = list.pFirst(); pToken != nullptr && !list.bIsEnd(pToken);
+         pToken = cxTokenList::pNext(pToken)) {
+      tokens.push_back(pToken->pszText);
+    }
+    QCOMPARE(tokens.size(), std::size_t(199));
+    QCOMPARE(drawn.size(), std::size_t(199));
+    QVERIFY(drawn == tokens);
+    QCOMPARE(leafAt.rbegin()->first, 198);  // one leaf per column, 0 to 198
   }
 
   void withoutRulesBothButtonsSayNoRuleSelected() {
