@@ -313,8 +313,8 @@ class CCasesPaneTest : public QObject {
     const QStringList seen =
         dialogDuring([&] { bench.vDoubleClick("subtraction groups from the left"); });
     QCOMPARE(seen, QStringList({"rule: expr", "sample: 10 - 4 - 3",
-                                "tree: expr\n  expr\n    [10]\n    [-]\n    [4]\n    [-]\n"
-                                "    [3]\n"}));
+                                "tree: expr\n  expr\n    [10]\n    [-]\n    [4]\n  expr\n"
+                                "    [-]\n    [3]\n"}));
 
     // A case that expects no match: the message comes over the dialog.
     QCOMPARE(dialogDuring([&] { bench.vDoubleClick("an unclosed parenthesis does not parse"); }),

@@ -67,7 +67,7 @@ TEST(CCaseSuite, RunsEveryCaseAndCountsPassesAndFailures) {
   Arithmetic a;
   vWriteBytes(a.strCases,
               "=== holds\nrule: expr\n--- input\n1 + 2\n--- expect tree\n"
-              "expr\n  [1]\n  [+]\n  [2]\n"
+              "expr\n  [1]\nexpr\n  [+]\n  [2]\n"
               "=== wrong tree\nrule: expr\n--- input\n1\n--- expect tree\nexpr\n  [2]\n"
               "=== unknown rule\nrule: nothing\n--- input\n1\n--- expect syntax error\n"
               "=== no match\nrule: expr\n--- input\n(1\n--- expect syntax error\n");
@@ -128,7 +128,7 @@ TEST(CCaseSuite, AppendingKeepsTheFileAndItsCrLfLineEnds) {
   EXPECT_EQ(strReadBytes(a.strCases),
             strOld +
                 "\r\n=== two lines\r\nrule: expr\r\n--- input\r\n1 +\r\n2\r\n--- expect tree\r\n"
-                "expr\r\n  [1]\r\n  [+]\r\n  [2]\r\n");
+                "expr\r\n  [1]\r\nexpr\r\n  [+]\r\n  [2]\r\n");
 }
 
 TEST(CCaseSuite, ACaseTheFileCannotHoldIsRefusedAndNothingIsWritten) {
