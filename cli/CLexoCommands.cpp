@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaProfile.h"
 #include "views/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
@@ -30,6 +31,7 @@
 #include "views/CGrammarOutline.h"
 #include "views/CPropertiesText.h"
 #include "views/CEvaluation.h"
+#include "views/CParseProfile.h"
 #include "views/CStageTiming.h"
 
 namespace {
@@ -149,15 +151,18 @@ int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
                                    : "the grammar's rules: " + strList);
 }
 
-int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
+int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& strText,
               const CParseOptions& options) {
+  cxCompiler& compiler = doc.compiler();
   CEvaluation eval(compiler);
+  cxaProfile profile;
   CEvaluationOptions run;
   run.bRebalance = options.bRebalance;
   run.pDump = options.bDump ? stdout : nullptr;
   run.strSourceName = strSourceName(options.strInput);
   run.nMaxSteps = options.limits.nMaxSteps;
   run.nMaxDepth = options.limits.nMaxDepth;
+  if (!options.strProfile.empty()) run.pProfile = &profile;
   eval.vRun(nRule, strText, run);
   std::fflush(stdout);  // the dump so far goes before any message
 
@@ -181,6 +186,16 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
     std::cout.flush();
     vPrintTime("Tokenizing stage msec:", eval.nTokenizeMicroseconds());
     vPrintTime("Analyzing stage msec:", eval.nAnalyzeMicroseconds());
+  }
+  // After the run, whatever its end: a parse stopped by its budget is the
+  // one most worth a profile.
+  if (!options.strProfile.empty()) {
+    const CParseProfile rows = profileOf(profile, doc, strText);
+    if (options.strProfile == "json") {
+      vPrintProfileJson(std::cout, rows);
+    } else {
+      vPrintProfile(std::cout, rows);
+    }
   }
   return bMatched ? LEXO_OK : LEXO_FAILED;
 }
@@ -313,7 +328,7 @@ int nRunParse(const CParseOptions& options) {
   if (nRule == 0) return nNoSuchRule(compiler.atoms(), options.strRule);
   std::string strText;
   if (!bReadInput(options.strInput, strText)) return LEXO_USAGE;
-  return nEvaluate(compiler, nRule, strText, options);
+  return nEvaluate(pGrammar->doc, nRule, strText, options);
 }
 
 int nRunRenumber(const CRenumberOptions& options) {

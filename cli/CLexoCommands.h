@@ -40,6 +40,7 @@ struct CParseOptions {
   bool bTime = false;
   bool bQuiet = false;
   bool bPartial = false;  // print the tree of a prefix that matched, too
+  std::string strProfile;  // "text" or "json" for --profile; empty without
   CEngineLimits limits;
 };
 

@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
   pParse->add_flag("--partial", parse.bPartial,
                    "on a syntax error, print the tree of the part that matched as well");
   vAddLimits(*pParse, parse.limits);
+  pParse
+      ->add_option("--profile", parse.strProfile,
+                   "after the run, print where the parse spent its steps, one row per "
+                   "alternative; --profile=json for JSON")
+      ->expected(0, 1)
+      ->default_str("text")
+      ->check(CLI::IsMember({"text", "json"}));
 
   CRenumberOptions renumber;
   bool bWeak = false;

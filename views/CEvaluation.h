@@ -28,6 +28,7 @@
 class cxCompiler;
 class cxaParseBranch;
 struct cxaExpectation;
+class cxaProfile;
 
 enum class EVerdict {
   None,         // nothing run yet
@@ -50,6 +51,8 @@ struct CEvaluationOptions {
   // Set from another thread to stop the run (an engine error ERR_CANCELLED);
   // not owned, nullptr for none.
   const std::atomic<bool>* pCancel = nullptr;
+  // Receives the parse's work per alternative; not owned, nullptr for none.
+  cxaProfile* pProfile = nullptr;
 };
 
 // Where an evaluation failed and what was expected there.
