@@ -161,6 +161,20 @@ std::size_t cxAnalyzer::FailKeyHash::operator()(const FailKey& k) const {
   return h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(k.nFirst));
 }
 
+void cxAnalyzer::vNextRound() {
+  m_nSteps += m_nRound;  // the round just used up, the step that ended it included below
+  if (m_nSteps + 1 > m_nMaxSteps) {
+    m_nRound = m_nRoundLeft = 0;
+    vThrowBudget();
+  }
+  if (m_pCancel != nullptr && m_pCancel->load(std::memory_order_relaxed)) {
+    m_nRound = m_nRoundLeft = 0;
+    vThrowCancelled();
+  }
+  m_nRound = std::min<std::int64_t>(1024, m_nMaxSteps - m_nSteps);
+  m_nRoundLeft = m_nRound - 1;  // this step is the round's first
+}
+
 void cxAnalyzer::vThrowBudget() const {
   const std::string strText =
       "The parse took more than " + std::to_string(m_nMaxSteps) +
@@ -378,7 +392,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
-  m_nSteps = 0;
+  vStartCounting();
   if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
     std::int32_t n = 0;
     for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = p->pNext) m_pProfile->ordinals[p] = n++;
@@ -394,7 +408,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
   // Memo hits were recorded as references while searching; whoever reads the
   // result sees the events themselves.
   if (pResult != nullptr) vExpandMemoEvents(*pResult);
-  if (m_pProfile != nullptr) m_pProfile->nSteps += m_nSteps;
+  if (m_pProfile != nullptr) m_pProfile->nSteps += nStepsTaken();
   return bOk;
 }
 
@@ -404,8 +418,151 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
                             cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
                             cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
   if (nDepth >= m_nMaxDepth) throw NestingUnwind{};
+  // The handler costs nothing until the limit is reached; then each
+  // recognition on the way out adds itself, and the outermost one tells a
+  // grammar cycle from a deep sample.
   try {
-    return bRecognise(nTarget, list, nFirst, pFirstToken, pProgress, pPos, ppEnd, pResult, nDepth);
+    if (m_bIndexStale) vBuildIndex();
+    cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
+    if (pPos == pEndMarker && nFirst == 0) {
+      vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
+      vExpect(nTarget, pEndMarker, list);
+      return false;
+    }
+    const RuleIndex* pIndex = pRuleIndex(nTarget);
+    if (pIndex == nullptr) throw cxAnalyzerException(ANERR_UNKNOWN_RULE);
+    const std::vector<const cxaRuleDef*>& alternatives = *pIndex->pAlternatives;
+    const bool bFinite = pIndex->pInfo != nullptr && pIndex->pInfo->nSubType == ATM_SUBT_RULE_FINITE;
+
+    bool bOk = false;
+    bool bContinue = nFirst != 0;
+    std::int32_t nCurrent = nFirst;
+    cxToken* pCurrentToken = pFirstToken;
+    cxToken* E = pPos;
+    for (;;) {
+      std::int32_t s;
+      cxToken* t;
+      if (bContinue) {
+        s = nCurrent;
+        t = pCurrentToken;
+      } else {
+        if (E == pEndMarker) return bOk;
+        s = E->nAtmType;
+        t = E;
+        E = E->pNext;
+      }
+
+      const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
+      const cxaRuleDef* pWinner = nullptr;
+      cxToken* N = nullptr;
+      const cxaMemoEntry* pHit = nullptr;
+      std::int32_t nNoted = 0;
+      for (const cxaRuleDef* M : alternatives) {
+        vStepIn(M);
+        if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
+        // A left-recursive continuation whose second element is a token can
+        // only succeed when that token comes next.
+        if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
+            (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
+          vExpect(M->apElements[1]->nAtmType, E, list);
+          continue;
+        }
+        cxaProfileRow* const pRow = m_pProfile != nullptr ? &m_pProfile->row(M) : nullptr;
+        if (pRow != nullptr) ++pRow->nTried;
+        const bool bCached = M->bCache && pResult != nullptr;
+        if (bCached) {
+          pHit = pFindMemo(M->nCustId, s, t, E, list);
+          if (pHit != nullptr) {
+            if (pRow != nullptr) {
+              ++pRow->nMemoHits;
+              ++pRow->nMatched;
+              pRow->nTokens += nConsumed(t, E, pHit->pEnd);
+            }
+            pWinner = M;
+            break;
+          }
+          if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) {
+            if (pRow != nullptr) ++pRow->nMemoHits;
+            continue;
+          }
+        }
+        if (pResult != nullptr) {
+          nNoted = pResult->nSize();
+          pResult->vMark();
+        }
+        cxToken* pMatchEnd = nullptr;
+        if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
+          // Only a success that is kept moves the out-position: a rolled-back
+          // right-recursive phrase at the end marker did not recognise anything.
+          if (!M->bRightRec || pMatchEnd != pEndMarker) {
+            *ppEnd = pMatchEnd;
+            bContinue = !M->bRightRec;
+            pWinner = M;
+            N = pMatchEnd;
+            if (pRow != nullptr) {
+              ++pRow->nMatched;
+              pRow->nTokens += nConsumed(t, E, N);
+            }
+            break;
+          }
+        }
+        if (pResult != nullptr) pResult->vRollback();
+        if (bCached && m_bFailureMemo) m_failed.insert(FailKey{M->nCustId, s, t, E});
+      }
+
+      if (pHit != nullptr) {
+        pResult->vMemoHit(pHit);
+        E = pHit->pEnd;
+        bContinue = pHit->bContinue;
+        nCurrent = pWinner->nRuleAtom;
+        pCurrentToken = nullptr;
+        bOk = true;
+        *ppEnd = E;
+      } else if (pWinner != nullptr) {
+        if (pResult != nullptr) {
+          pResult->vCommit();
+          if (pWinner->bCache) {
+            auto pEntry = std::make_unique<cxaMemoEntry>();
+            pEntry->bContinue = bContinue;
+            pEntry->nCustId = pWinner->nCustId;
+            pEntry->nFirstAtom = s;
+            pEntry->pFirstToken = t;
+            pEntry->pStart = E;
+            pEntry->pEnd = N;
+            vFillMemoEntry(*pResult, nNoted, *pEntry);
+            pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
+            const std::uint32_t nKey = pEntry->nKey;
+            m_memo.emplace(nKey, std::move(pEntry));
+          }
+        }
+        // An alternative that consumed nothing and gave back the item it was
+        // given leaves the next cycle in the very state of this one, for ever.
+        const bool bStuck = bContinue && N == E && pWinner->nRuleAtom == s;
+        E = N;
+        nCurrent = pWinner->nRuleAtom;
+        pCurrentToken = nullptr;
+        bOk = true;
+        if (bStuck) return bOk;
+      } else {
+        const cxaUnitRule* pUnit = pUnitRule(s, nTarget);
+        if (pUnit == nullptr) return bOk;
+        // A unit rule of the target onto itself would give the next cycle the
+        // very state of this one, for ever.
+        if (s == nTarget && bContinue) return bOk;
+        if (pResult != nullptr) {
+          if (pUnit->pDef != nullptr) pResult->vBeginRule(nTarget, pUnit->nCustId, pUnit->pDef);
+          pResult->vToken(nTarget, pUnit->nCustId, t, 0);
+          if (pUnit->pDef != nullptr) pResult->vEndRule();
+        }
+        *ppEnd = E;
+        nCurrent = nTarget;
+        pCurrentToken = nullptr;
+        bOk = true;
+        bContinue = true;
+        if (pProgress != nullptr) ++pProgress->nPathCount;
+      }
+      if (bFinite) return bOk;
+    }
   } catch (NestingUnwind& unwind) {
     unwind.frames.push_back({nTarget, nFirst, pFirstToken, pPos});
     if (nDepth > 0) throw;
@@ -414,151 +571,5 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
     strText = "The input nests deeper than the limit of " + std::to_string(m_nMaxDepth) +
               " rule recognitions.";
     throw cxAnalyzerException(ANERR_NESTING_TOO_DEEP, strText.c_str());
-  }
-}
-
-bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
-                            cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
-                            cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
-  if (m_bIndexStale) vBuildIndex();
-  cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
-  if (pPos == pEndMarker && nFirst == 0) {
-    vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
-    vExpect(nTarget, pEndMarker, list);
-    return false;
-  }
-  const RuleIndex* pIndex = pRuleIndex(nTarget);
-  if (pIndex == nullptr) throw cxAnalyzerException(ANERR_UNKNOWN_RULE);
-  const std::vector<const cxaRuleDef*>& alternatives = *pIndex->pAlternatives;
-  const bool bFinite = pIndex->pInfo != nullptr && pIndex->pInfo->nSubType == ATM_SUBT_RULE_FINITE;
-
-  bool bOk = false;
-  bool bContinue = nFirst != 0;
-  std::int32_t nCurrent = nFirst;
-  cxToken* pCurrentToken = pFirstToken;
-  cxToken* E = pPos;
-  for (;;) {
-    std::int32_t s;
-    cxToken* t;
-    if (bContinue) {
-      s = nCurrent;
-      t = pCurrentToken;
-    } else {
-      if (E == pEndMarker) return bOk;
-      s = E->nAtmType;
-      t = E;
-      E = E->pNext;
-    }
-
-    const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
-    const cxaRuleDef* pWinner = nullptr;
-    cxToken* N = nullptr;
-    const cxaMemoEntry* pHit = nullptr;
-    std::int32_t nNoted = 0;
-    for (const cxaRuleDef* M : alternatives) {
-      vStepIn(M);
-      if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
-      // A left-recursive continuation whose second element is a token can
-      // only succeed when that token comes next.
-      if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
-          (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
-        vExpect(M->apElements[1]->nAtmType, E, list);
-        continue;
-      }
-      cxaProfileRow* const pRow = m_pProfile != nullptr ? &m_pProfile->row(M) : nullptr;
-      if (pRow != nullptr) ++pRow->nTried;
-      const bool bCached = M->bCache && pResult != nullptr;
-      if (bCached) {
-        pHit = pFindMemo(M->nCustId, s, t, E, list);
-        if (pHit != nullptr) {
-          if (pRow != nullptr) {
-            ++pRow->nMemoHits;
-            ++pRow->nMatched;
-            pRow->nTokens += nConsumed(t, E, pHit->pEnd);
-          }
-          pWinner = M;
-          break;
-        }
-        if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) {
-          if (pRow != nullptr) ++pRow->nMemoHits;
-          continue;
-        }
-      }
-      if (pResult != nullptr) {
-        nNoted = pResult->nSize();
-        pResult->vMark();
-      }
-      cxToken* pMatchEnd = nullptr;
-      if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
-        // Only a success that is kept moves the out-position: a rolled-back
-        // right-recursive phrase at the end marker did not recognise anything.
-        if (!M->bRightRec || pMatchEnd != pEndMarker) {
-          *ppEnd = pMatchEnd;
-          bContinue = !M->bRightRec;
-          pWinner = M;
-          N = pMatchEnd;
-          if (pRow != nullptr) {
-            ++pRow->nMatched;
-            pRow->nTokens += nConsumed(t, E, N);
-          }
-          break;
-        }
-      }
-      if (pResult != nullptr) pResult->vRollback();
-      if (bCached && m_bFailureMemo) m_failed.insert(FailKey{M->nCustId, s, t, E});
-    }
-
-    if (pHit != nullptr) {
-      pResult->vMemoHit(pHit);
-      E = pHit->pEnd;
-      bContinue = pHit->bContinue;
-      nCurrent = pWinner->nRuleAtom;
-      pCurrentToken = nullptr;
-      bOk = true;
-      *ppEnd = E;
-    } else if (pWinner != nullptr) {
-      if (pResult != nullptr) {
-        pResult->vCommit();
-        if (pWinner->bCache) {
-          auto pEntry = std::make_unique<cxaMemoEntry>();
-          pEntry->bContinue = bContinue;
-          pEntry->nCustId = pWinner->nCustId;
-          pEntry->nFirstAtom = s;
-          pEntry->pFirstToken = t;
-          pEntry->pStart = E;
-          pEntry->pEnd = N;
-          vFillMemoEntry(*pResult, nNoted, *pEntry);
-          pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
-          const std::uint32_t nKey = pEntry->nKey;
-          m_memo.emplace(nKey, std::move(pEntry));
-        }
-      }
-      // An alternative that consumed nothing and gave back the item it was
-      // given leaves the next cycle in the very state of this one, for ever.
-      const bool bStuck = bContinue && N == E && pWinner->nRuleAtom == s;
-      E = N;
-      nCurrent = pWinner->nRuleAtom;
-      pCurrentToken = nullptr;
-      bOk = true;
-      if (bStuck) return bOk;
-    } else {
-      const cxaUnitRule* pUnit = pUnitRule(s, nTarget);
-      if (pUnit == nullptr) return bOk;
-      // A unit rule of the target onto itself would give the next cycle the
-      // very state of this one, for ever.
-      if (s == nTarget && bContinue) return bOk;
-      if (pResult != nullptr) {
-        if (pUnit->pDef != nullptr) pResult->vBeginRule(nTarget, pUnit->nCustId, pUnit->pDef);
-        pResult->vToken(nTarget, pUnit->nCustId, t, 0);
-        if (pUnit->pDef != nullptr) pResult->vEndRule();
-      }
-      *ppEnd = E;
-      nCurrent = nTarget;
-      pCurrentToken = nullptr;
-      bOk = true;
-      bContinue = true;
-      if (pProgress != nullptr) ++pProgress->nPathCount;
-    }
-    if (bFinite) return bOk;
   }
 }

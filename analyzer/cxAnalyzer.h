@@ -164,15 +164,13 @@ class cxAnalyzer {
   // owned, nullptr for none. Looked at every 1,024 steps.
   void vSetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
   // The steps the last parse took.
-  std::int64_t nStepsTaken() const { return m_nSteps; }
+  std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
-    if (++m_nSteps > m_nMaxSteps) vThrowBudget();
-    if ((m_nSteps & 1023) == 0 && m_pCancel != nullptr &&
-        m_pCancel->load(std::memory_order_relaxed)) {
-      vThrowCancelled();
-    }
+    // Counted down in rounds of at most 1,024, so that a step costs one
+    // decrement and the budget and the cancel flag are looked at once a round.
+    if (--m_nRoundLeft < 0) vNextRound();
   }
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
@@ -207,10 +205,6 @@ class cxAnalyzer {
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
   // Tokens from the item's token (or pFrom without one) up to pTo, for the profile.
   std::int64_t nConsumed(const cxToken* pItemToken, const cxToken* pFrom, const cxToken* pTo) const;
-  // bParseRule without the depth check and the unwinding at the limit.
-  bool bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
-                  cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
-                  cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth);
   void vBuildIndex();
   void vSortAlternatives() const;
   bool bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
@@ -220,6 +214,13 @@ class cxAnalyzer {
                                 const cxToken* pFirstToken, const cxToken* pStart,
                                 const cxTokenList& list) const;
   [[noreturn]] void vThrowBudget() const;
+  // Ends a round of steps: books it, throws past the budget or once
+  // cancelled, and starts the next round.
+  void vNextRound();
+  void vStartCounting() {
+    m_nSteps = 0;
+    m_nRound = m_nRoundLeft = 0;
+  }
   [[noreturn]] static void vThrowCancelled();
   // A cached alternative that failed at a place, with the same
   // already-recognised item, fails there again.
@@ -248,7 +249,9 @@ class cxAnalyzer {
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
-  std::int64_t m_nSteps = 0;
+  std::int64_t m_nSteps = 0;      // in the rounds already ended
+  std::int64_t m_nRound = 0;      // steps the present round holds
+  std::int64_t m_nRoundLeft = 0;  // of them, not yet taken
   const std::atomic<bool>* m_pCancel = nullptr;  // not owned
   cxaProfile* m_pProfile = nullptr;              // not owned
 

@@ -76,7 +76,7 @@ std::int32_t cxCompiler::nTokenizeAll() {
     while (!pTop->bAtEnd()) {
       m_pTokenizer->vNextToken(false);
       // Looked at now and then: a relaxed load is cheap, but not free.
-      if ((++nChars & 4095u) == 0 && m_pCancel != nullptr &&
+      if (m_pCancel != nullptr && (++nChars & 4095u) == 0 &&
           m_pCancel->load(std::memory_order_relaxed)) {
         throw cxTokenizerException(ERR_CANCELLED, "The evaluation was stopped.");
       }
