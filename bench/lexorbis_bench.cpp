@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -241,25 +241,56 @@ void BM_TreeWindowVisible(benchmark::State& state) {
   }
 }
 
-// The peak memory of running the work once in a child process of its own, so
-// that it is not mixed up with what the other cases left in this one.
+// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), -1 if none.
+long nStatusKilobytes(const char* pszField) {
+  std::ifstream in("/proc/self/status");
+  std::string strLine;
+  const std::string strKey = std::string(pszField) + ":";
+  while (std::getline(in, strLine)) {
+    if (strLine.rfind(strKey, 0) == 0) return std::atol(strLine.c_str() + strKey.size());
+  }
+  return -1;
+}
+
+// The memory the work needs at its peak, beyond what the process held
+// before: measured in a child process of its own, whose peak is reset first
+// (Linux's clear_refs), so that nothing the other cases left behind counts.
 double dChildPeakMegabytes(const std::function<void()>& work) {
   std::fflush(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long nBefore = nStatusKilobytes("VmRSS");
     work();
-    _exit(0);
+    const long nPeak = nStatusKilobytes("VmHWM");
+    const long nUsed = nBefore < 0 || nPeak < 0 ? -1024 : nPeak - nBefore;
+    const ssize_t nWritten = write(fds[1], &nUsed, sizeof nUsed);
+    _exit(nWritten == sizeof nUsed ? 0 : 1);
   }
-  int nStatus = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &nStatus, 0, &usage) != pid) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  close(fds[1]);
+  long nUsed = -1024;
+  if (pid > 0) {
+    if (read(fds[0], &nUsed, sizeof nUsed) != sizeof nUsed) nUsed = -1024;
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+  }
+  close(fds[0]);
+  return static_cast<double>(nUsed) / 1024.0;
 }
 
 // Limits and pathological inputs: each must cost time and memory in
-// proportion to its size. peak_MB is the whole process's peak for one run.
+// proportion to its size. peak_MB is what one run needs at its peak.
 void vBoundedCase(benchmark::State& state, const std::string& strGrammar, const std::string& strRule,
                   const std::string& strSample) {
+  // Measured before the timed runs, whose freed memory a child would reuse.
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] {
+    auto child = pCompile(strGrammar);
+    CEvaluation childEval(*child);
+    childEval.vRun(child->atoms().nAtomByName(strRule), strSample, CEvaluationOptions{});
+  });
   auto compiler = pCompile(strGrammar);
   CEvaluation eval(*compiler);
   const std::int32_t nAtom = compiler->atoms().nAtomByName(strRule);
@@ -267,11 +298,6 @@ void vBoundedCase(benchmark::State& state, const std::string& strGrammar, const 
     eval.vRun(nAtom, strSample, CEvaluationOptions{});
     benchmark::DoNotOptimize(eval.pTree());
   }
-  state.counters["peak_MB"] = dChildPeakMegabytes([&] {
-    auto child = pCompile(strGrammar);
-    CEvaluation childEval(*child);
-    childEval.vRun(nAtom, strSample, CEvaluationOptions{});
-  });
 }
 
 // Alternatives that begin alike, marked C: linear once failures are cached.
@@ -314,11 +340,11 @@ void BM_ManyAlternatives(benchmark::State& state) {
     for (std::int64_t k = 0; k < i % 5; ++k) s += "{y$}";
     s += "\n";
   }
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] { pCompile(s); });
   for (auto _ : state) {
     auto compiler = pCompile(s);
     benchmark::DoNotOptimize(compiler.get());
   }
-  state.counters["peak_MB"] = dChildPeakMegabytes([&] { pCompile(s); });
 }
 
 // A separator as long as the sample.
