@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/ctkText.h"
 #include "analyzer/cxaBigStack.h"
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaRuleDef.h"
@@ -12,17 +13,6 @@
 #include "tokenizer/cxToken.h"
 
 namespace {
-
-bool bEqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 // Stack reserved per nested rule recognition: one bParseRule and one bMatch
 // frame, with a wide margin for unoptimised and sanitized builds.

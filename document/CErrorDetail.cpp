@@ -20,17 +20,6 @@ constexpr std::string_view kTokenHeaders[] = {"[seperators]", "[tokens]", "[rule
 
 constexpr std::string_view kRuleExample = "as in {expr}=0:{term}";
 
-bool bEqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The text as a one-line message can hold it: shortened at a character's
 // boundary, with control characters written as the grammar's escapes.
 std::string strShown(std::string_view strText) {

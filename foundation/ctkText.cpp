@@ -19,6 +19,18 @@ std::vector<ctkTextLine> vecSplitLines(std::string_view strText) {
   return vecLines;
 }
 
+bool bEqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    // ASCII only, whatever the locale: headers and kinds are ASCII words.
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(x) != lower(y)) return false;
+  }
+  return true;
+}
+
 std::string strCrLfToLf(std::string_view strText) {
   std::string out;
   out.reserve(strText.size());

@@ -20,6 +20,9 @@ struct ctkTextLine {
 // line after it; an empty text has no lines.
 std::vector<ctkTextLine> vecSplitLines(std::string_view strText);
 
+// Whether the texts are equal but for the letter case of ASCII letters.
+bool bEqualsNoCase(std::string_view a, std::string_view b);
+
 // The text with every CR LF turned into LF; lone CRs stay.
 std::string strCrLfToLf(std::string_view strText);
 

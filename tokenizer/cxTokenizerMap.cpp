@@ -18,17 +18,6 @@ inline bool bKeyLess(char a, char b) {
   return static_cast<signed char>(a) < static_cast<signed char>(b);
 }
 
-bool bEqualsNoCase(std::string_view a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]);
-    const unsigned char y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
 // Children of a node in order, visited without recursion: tries are as deep as
 // their longest literal, which is as long as a user's line.
 template <typename Node, typename Visit>

@@ -171,6 +171,15 @@ class CRunScope {
   std::int32_t m_nSavedDepth;
 };
 
+// The tokenizing stage as every evaluation runs it: the engine emptied, the
+// stream pushed, no watched ids, every character read.
+void vTokenizeStream(cxCompiler& compiler, cxCharStream& stream) {
+  compiler.vReset();
+  compiler.vSetInput(&stream);
+  compiler.vSetWatchedIds(nullptr, 0);
+  compiler.nTokenizeAll();
+}
+
 }  // namespace
 
 void vLineAndColumn(std::string_view strText, std::int32_t nOffset, std::int32_t& nLine,
@@ -236,10 +245,7 @@ void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptio
   CStageClock clock;
   try {
     clock.vStart();
-    m_compiler.vReset();
-    m_compiler.vSetInput(pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-    m_compiler.nTokenizeAll();
+    vTokenizeStream(m_compiler, *pStream);
     m_nTokenizeMicro = clock.nMicroseconds(clock.started(), CStageClock::Clock::now());
   } catch (const ctkExceptionBase& e) {
     vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
@@ -262,10 +268,7 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
   bool bTokenizing = true;
   try {
     clock.vStart();
-    m_compiler.vReset();
-    m_compiler.vSetInput(pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-    m_compiler.nTokenizeAll();
+    vTokenizeStream(m_compiler, *pStream);
     const Clock::time_point t2 = Clock::now();
     bTokenizing = false;
     cxToken* pStop = nullptr;

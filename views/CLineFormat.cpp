@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "foundation/ctkText.h"
 #include "analyzer/cxaRuleDef.h"
 #include "tokenizer/cxTokenizerMap.h"
 
@@ -33,17 +34,6 @@ constexpr std::array<CFormatAttributes, 8> kCharFormats = {{
 // each as a whole line in any letter case: those of the token part, the end
 // of the token part, and the end of the grammar part.
 constexpr std::string_view kHeaders[] = {"[tokens]", "[rules]", "[grammar]", "[ends]", "[end]"};
-
-bool bEqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The line without the line feed that the editor returns with it.
 std::string_view strWithoutLineFeed(std::string_view strLine) {
