@@ -75,6 +75,9 @@ class CLexorbisDoc : public CDocumentBase {
   // Never null: an engine built from an empty text stands in when nothing
   // else compiled.
   cxCompiler& compiler() const { return *m_pCompiler; }
+  // The text compiler() was built from ("" for the empty engine): another
+  // engine compiled from it is the same grammar, for work on another thread.
+  const std::string& strEngineText() const { return m_strEngineText; }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
   // The errors found since the lines were last read, in the report's order.
@@ -97,6 +100,7 @@ class CLexorbisDoc : public CDocumentBase {
   CDocPrompter* m_pPrompter;
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
+  std::string m_strEngineText;
   std::vector<CDefinitionError> m_errors;
   bool m_bPassLimitReached = false;
   bool m_bByteOrderMark = false;
