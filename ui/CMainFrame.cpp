@@ -443,5 +443,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     pEvent->ignore();
     return;
   }
+  // Nobody is left to see the cases' marks.
+  m_pCasesPane->vClear();
   pEvent->accept();
 }
