@@ -228,7 +228,12 @@ class CCasesPaneTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings of this program's own: the engine limits stored here must not
+    // reach the other test programs that run at the same time.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+  }
   void init() { settings().clear(); }
 
   void openingAnExampleMarksEveryCase_data() {
@@ -462,6 +467,9 @@ class CCasesPaneTest : public QObject {
     QTRY_VERIFY(!bench.pane().bWorkerBusy());
     QCOMPARE(shown.count(), 1);
   }
+
+ private:
+  QTemporaryDir m_settingsDir;
 };
 
 QTEST_MAIN(CCasesPaneTest)

@@ -97,7 +97,12 @@ class CDlgEngineLimitsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings of this program's own: the engine limits stored here must not
+    // reach the other test programs that run at the same time.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+  }
   void init() { settings().clear(); }
 
   void theBoxesStartAtTheStoredLimits_data() {
@@ -219,6 +224,9 @@ class CDlgEngineLimitsTest : public QObject {
     QVERIFY(!bench.pane().list()->item(7)->data(CCasesPane::kPassedRole).toBool());
     QVERIFY(bench.prompter.vecMessages.empty());
   }
+
+ private:
+  QTemporaryDir m_settingsDir;
 };
 
 QTEST_MAIN(CDlgEngineLimitsTest)
