@@ -169,7 +169,8 @@ void cxAnalyzer::vThrowBudget() const {
   const std::string strText =
       "The parse took more than " + std::to_string(m_nMaxSteps) +
       " steps: the grammar backtracks too much on this sample. Mark the alternatives that "
-      "begin alike with C, or raise the limit with --max-steps.";
+      "begin alike with C, or raise the limit with --max-steps (in the workbench: Options, "
+      "Engine Limits).";
   throw cxAnalyzerException(ANERR_BUDGET_EXCEEDED, strText.c_str());
 }
 

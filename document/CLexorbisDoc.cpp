@@ -55,6 +55,7 @@ CLexorbisDoc::~CLexorbisDoc() = default;
 
 void CLexorbisDoc::vResetToEmptyEngine() {
   m_pCompiler.reset();
+  m_strEngineText.clear();
   std::istringstream empty;
   m_pCompiler = std::make_unique<cxCompiler>(empty);
 }
@@ -146,10 +147,12 @@ bool CLexorbisDoc::bCompileUnmarked(CEngineFailure& failure) {
   // The old engine goes first: nobody may hold it across a compilation.
   m_pCompiler.reset();
   m_vecCompiledLines.clear();
+  m_strEngineText.clear();
   try {
-    std::istringstream in(std::move(strText));
+    std::istringstream in(strText);
     m_pCompiler = std::make_unique<cxCompiler>(in);
     m_vecCompiledLines = std::move(vecSource);
+    m_strEngineText = std::move(strText);
     return true;
   } catch (const ctkExceptionBase& e) {
     vResetToEmptyEngine();

@@ -83,6 +83,9 @@ class CLexorbisDoc : public CDocumentBase {
     }
     return m_vecCompiledLines[static_cast<std::size_t>(nCompiledLine)];
   }
+  // The text compiler() was built from ("" for the empty engine): another
+  // engine compiled from it is the same grammar, for work on another thread.
+  const std::string& strEngineText() const { return m_strEngineText; }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
   // The errors found since the lines were last read, in the report's order.
@@ -106,6 +109,7 @@ class CLexorbisDoc : public CDocumentBase {
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
   std::vector<std::int32_t> m_vecCompiledLines;  // document line of each compiled line
+  std::string m_strEngineText;
   std::vector<CDefinitionError> m_errors;
   bool m_bPassLimitReached = false;
   bool m_bByteOrderMark = false;

@@ -53,7 +53,7 @@ TEST(cxAnalyzerBounded, BacktrackingWithoutEndStopsAtTheBudget) {
     EXPECT_STREQ(e.pszText(),
                  "The parse took more than 100000 steps: the grammar backtracks too much on this "
                  "sample. Mark the alternatives that begin alike with C, or raise the limit with "
-                 "--max-steps.");
+                 "--max-steps (in the workbench: Options, Engine Limits).");
   }
   // The default budget ends it too, in a few seconds rather than minutes.
   engine->analyzer().vSetMaxSteps(cxAnalyzer::kDefaultMaxSteps);
