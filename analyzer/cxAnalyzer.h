@@ -181,6 +181,10 @@ class cxAnalyzer {
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
   void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
+  // Whether alternatives that make no branch note in the result that they
+  // matched (PEV_USED), for coverage; off by default.
+  void vSetNoteUses(bool bOn) { m_bNoteUses = bOn; }
+  bool bNotesUses() const { return m_bNoteUses; }
 
   cxAtomTable& atoms() const { return m_atoms; }
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
@@ -239,6 +243,7 @@ class cxAnalyzer {
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
+  bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nSteps = 0;
   const std::atomic<bool>* m_pCancel = nullptr;  // not owned

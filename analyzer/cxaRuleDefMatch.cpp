@@ -127,6 +127,8 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
     return false;
   }
   if (bBranch && pResult != nullptr) pResult->vEndRule();
+  // Coverage must see the alternatives that leave no branch behind.
+  if (!bBranch && pResult != nullptr && analyzer.bNotesUses()) pResult->vUsed(nCustId, this);
   if (pResult != nullptr) pResult->vCommit();
   *ppEnd = cur;
   return true;

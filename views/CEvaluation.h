@@ -28,6 +28,7 @@
 class cxCompiler;
 class cxaParseBranch;
 struct cxaExpectation;
+struct cxUseRecord;
 
 enum class EVerdict {
   None,         // nothing run yet
@@ -50,6 +51,10 @@ struct CEvaluationOptions {
   // Set from another thread to stop the run (an engine error ERR_CANCELLED);
   // not owned, nullptr for none.
   const std::atomic<bool>* pCancel = nullptr;
+  // Receives what the run used of the grammar (coverage): the tokens of each
+  // token rule, and the alternatives of a parse that got a tree. Added to,
+  // never cleared; not owned, nullptr for none.
+  cxUseRecord* pUse = nullptr;
 };
 
 // Where an evaluation failed and what was expected there.
