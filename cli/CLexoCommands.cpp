@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
+#include "cli/COpenGrammar.h"
 #include "views/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
@@ -33,27 +34,6 @@
 #include "views/CStageTiming.h"
 
 namespace {
-
-// A grammar file opened as the workbench opens it. The prompter outlives the
-// document, as the document requires.
-struct COpenGrammar {
-  CRecordingPrompter prompter;
-  CLexorbisDoc doc{prompter};
-};
-
-// Opens the grammar; nullptr after reporting a file that cannot be read.
-// bReport writes a non-empty error report to standard error, as every
-// subcommand but check and renumber does.
-std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport) {
-  auto pGrammar = std::make_unique<COpenGrammar>();
-  if (!pGrammar->doc.OnOpenDocument(strPath)) {
-    const std::string strMessage = pGrammar->prompter.strFileErrors();
-    nUsageError(strMessage.empty() ? "Could not open the file '" + strPath + "'." : strMessage);
-    return nullptr;
-  }
-  if (bReport) std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
-  return pGrammar;
-}
 
 bool bReadInput(const std::string& strInput, std::string& strText) {
   if (strInput != "-") {
@@ -132,21 +112,6 @@ void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
               << ",\"end\":" << p->span.nEnd << ",\"line\":" << p->span.nLine
               << ",\"col\":" << p->span.nCol << "}\n";
   }
-}
-
-std::vector<std::string> vecRuleNames(const cxAtomTable& atoms) {
-  std::vector<std::string> names;
-  for (auto& [strName, nAtom] : vecGrammarRules(atoms)) names.push_back(std::move(strName));
-  return names;
-}
-
-int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
-  const std::vector<std::string> names = vecRuleNames(atoms);
-  std::string strList;
-  for (const std::string& strRule : names) strList += (strList.empty() ? "" : ", ") + strRule;
-  nUsageError("no grammar rule named '" + strName + "'");
-  return nUsageError(names.empty() ? std::string("the grammar has no rules")
-                                   : "the grammar's rules: " + strList);
 }
 
 int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
