@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
   pTest->add_flag("--update", test.bUpdate,
                   "rewrite the failing cases' expectations with their actual results");
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
+  pTest
+      ->add_flag("--coverage{text}", test.strCoverage,
+                 "then print how many cases used each definition line, and the lines none used; "
+                 "--coverage=json prints one JSON document with the results")
+      ->check(CLI::IsMember({"text", "json"}));
   vAddLimits(*pTest, test.limits);
 
   CLintOptions lint;

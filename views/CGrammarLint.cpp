@@ -12,6 +12,7 @@
 #include "compiler/cxCompiler.h"
 #include "tokenizer/cxTokenRule.h"
 #include "tokenizer/cxTokenizerMap.h"
+#include "views/CCompiledLines.h"
 
 namespace {
 
@@ -187,10 +188,8 @@ class CLinter {
         m_analyzer(compiler.analyzer()),
         m_map(compiler.tokenMap()),
         m_nStartRule(nStartRule),
-        m_nSlots(static_cast<std::size_t>(std::max(m_atoms.nNextId(), 1)) + 2) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!lines[i].bError) m_compiledToDoc.push_back(static_cast<std::int32_t>(i));
-    }
+        m_nSlots(static_cast<std::size_t>(std::max(m_atoms.nNextId(), 1)) + 2),
+        m_compiledToDoc(vecCompiledLines(lines)) {
     vIndexRules();
   }
 
@@ -215,8 +214,7 @@ class CLinter {
   bool bInTable(std::int32_t nAtom) const { return nAtom >= -2 && nSlot(nAtom) < m_nSlots; }
 
   std::int32_t nDocLine(std::int32_t nCompiled) const {
-    if (nCompiled < 0 || static_cast<std::size_t>(nCompiled) >= m_compiledToDoc.size()) return -1;
-    return m_compiledToDoc[static_cast<std::size_t>(nCompiled)];
+    return nDocumentLine(m_compiledToDoc, nCompiled);
   }
   std::int32_t nLineOf(const cxaRuleDef& def) const { return nDocLine(def.nLineIndex); }
   static std::string strLineNo(std::int32_t nDoc) {
@@ -665,7 +663,7 @@ class CLinter {
   const cxTokenizerMap& m_map;
   const std::int32_t m_nStartRule;
   const std::size_t m_nSlots;  // atom id + 2 indexes every per-atom table
-  std::vector<std::int32_t> m_compiledToDoc;
+  const std::vector<std::int32_t> m_compiledToDoc;
   std::vector<std::int32_t> m_rules;  // rule atoms in the order of their first lines
   std::vector<char> m_isRule;
   std::vector<std::vector<const cxaRuleDef*>> m_linesOf;
