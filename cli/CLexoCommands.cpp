@@ -337,7 +337,8 @@ int nRunTest(const CTestOptions& options) {
     if (pCoverage) limits.pUse = &use;
     const CCaseOutcome outcome = evaluateCase(compiler, gCase, limits);
     if (pCoverage) pCoverage->vAddCase(use);
-    strResults += (strResults.empty() ? "{\"name\":" : ",{\"name\":") + strJsonString(gCase.strName);
+    strResults += (strResults.empty() ? "{\"name\":" : ",{\"name\":");
+    strResults += strJsonString(gCase.strName);
     if (bCaseHolds(gCase, outcome)) {
       ++nPassed;
       out << "ok   " << gCase.strName << '\n';

@@ -131,7 +131,9 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
 // any other token event names a token with id -1 or a literal's id.
 void cxCompiler::vNoteUses(cxaParseResult& result) {
   if (m_defsById.empty()) {
-    for (const auto& pDef : m_pAnalyzer->definitions()) m_defsById.emplace(pDef->nCustId, pDef.get());
+    for (const auto& pDef : m_pAnalyzer->definitions()) {
+      m_defsById.emplace(pDef->nCustId, pDef.get());
+    }
   }
   bool bAnyUsed = false;
   for (const cxaParseEvent& e : result.events()) {

@@ -17,7 +17,8 @@ inline std::vector<std::int32_t> vecCompiledLines(const std::vector<CDocLine>& l
 }
 
 // The document line of the engine's line nCompiled, or -1.
-inline std::int32_t nDocumentLine(const std::vector<std::int32_t>& compiled, std::int32_t nCompiled) {
+inline std::int32_t nDocumentLine(const std::vector<std::int32_t>& compiled,
+                                  std::int32_t nCompiled) {
   if (nCompiled < 0 || static_cast<std::size_t>(nCompiled) >= compiled.size()) return -1;
   return compiled[static_cast<std::size_t>(nCompiled)];
 }

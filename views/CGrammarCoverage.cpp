@@ -14,9 +14,7 @@
 
 namespace {
 
-std::size_t nKindIndex(ECoverageKind eKind) {
-  return eKind == ECoverageKind::Alternative ? 0 : 1;
-}
+std::size_t nKindIndex(ECoverageKind eKind) { return eKind == ECoverageKind::Alternative ? 0 : 1; }
 
 std::string strPadded(std::int64_t nValue, int nWidth) {
   char buffer[32];
@@ -39,8 +37,8 @@ CGrammarCoverage::CGrammarCoverage(const cxCompiler& compiler, const std::vector
   std::vector<Entry> entries;
   std::map<std::int32_t, std::size_t> byCompiledLine;
   for (const auto& pRule : compiler.tokenMap().vecRules) {
-    const auto it = pRule->nLineIndex >= 0 ? byCompiledLine.find(pRule->nLineIndex)
-                                           : byCompiledLine.end();
+    const auto it =
+        pRule->nLineIndex >= 0 ? byCompiledLine.find(pRule->nLineIndex) : byCompiledLine.end();
     if (it != byCompiledLine.end()) {
       entries[it->second].rules.push_back(pRule.get());
       continue;
@@ -56,9 +54,8 @@ CGrammarCoverage::CGrammarCoverage(const cxCompiler& compiler, const std::vector
     entries.push_back(
         {{nDoc, ECoverageKind::Alternative, strTextOf(nDoc, pDef->strLine), 0}, {}, pDef.get()});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.line.nLine < b.line.nLine;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.line.nLine < b.line.nLine; });
   for (Entry& entry : entries) {
     const std::size_t nIndex = m_lines.size();
     ++m_nTotal[nKindIndex(entry.line.eKind)];
@@ -87,9 +84,9 @@ void CGrammarCoverage::vAddCase(const cxUseRecord& use) {
 }
 
 std::int32_t CGrammarCoverage::nCovered(ECoverageKind eKind) const {
-  return static_cast<std::int32_t>(std::count_if(m_lines.begin(), m_lines.end(), [eKind](const CCoverageLine& line) {
-    return line.eKind == eKind && line.nCases > 0;
-  }));
+  return static_cast<std::int32_t>(std::count_if(
+      m_lines.begin(), m_lines.end(),
+      [eKind](const CCoverageLine& line) { return line.eKind == eKind && line.nCases > 0; }));
 }
 
 std::vector<std::int32_t> CGrammarCoverage::vecUnusedLines() const {
@@ -103,8 +100,8 @@ std::vector<std::int32_t> CGrammarCoverage::vecUnusedLines() const {
 std::string CGrammarCoverage::strSummary() const {
   return "Covered " + std::to_string(nAlternativesCovered()) + " of " +
          std::to_string(nAlternatives()) + " alternatives and " +
-         std::to_string(nTokenDefinitionsCovered()) + " of " +
-         std::to_string(nTokenDefinitions()) + " token definitions";
+         std::to_string(nTokenDefinitionsCovered()) + " of " + std::to_string(nTokenDefinitions()) +
+         " token definitions";
 }
 
 std::string CGrammarCoverage::strReport() const {
@@ -130,17 +127,18 @@ std::string CGrammarCoverage::strJsonMembers() const {
     return "{\"covered\":" + std::to_string(nCovered) + ",\"total\":" + std::to_string(nTotal) +
            "}";
   };
-  std::string out = "\"cases\":" + std::to_string(m_nCases) +
-                    ",\"alternatives\":" + strCount(nAlternativesCovered(), nAlternatives()) +
-                    ",\"tokenDefinitions\":" +
-                    strCount(nTokenDefinitionsCovered(), nTokenDefinitions()) + ",\"lines\":[";
+  std::string out =
+      "\"cases\":" + std::to_string(m_nCases) +
+      ",\"alternatives\":" + strCount(nAlternativesCovered(), nAlternatives()) +
+      ",\"tokenDefinitions\":" + strCount(nTokenDefinitionsCovered(), nTokenDefinitions()) +
+      ",\"lines\":[";
   for (std::size_t i = 0; i < m_lines.size(); ++i) {
     const CCoverageLine& line = m_lines[i];
     out += (i == 0 ? "" : ",");
     out += "{\"line\":" + std::to_string(line.nLine + 1) + ",\"kind\":" +
            (line.eKind == ECoverageKind::Alternative ? "\"alternative\"" : "\"token\"") +
-           ",\"text\":" + strJsonString(line.strText) + ",\"cases\":" +
-           std::to_string(line.nCases) + "}";
+           ",\"text\":" + strJsonString(line.strText) +
+           ",\"cases\":" + std::to_string(line.nCases) + "}";
   }
   out += "],\"unused\":[";
   bool bFirst = true;

@@ -18,10 +18,9 @@ namespace {
 
 // Keep in step with ELintKind in CGrammarLint.h.
 constexpr const char* kLintNames[] = {
-    "never-finite",         "left-cycle",           "unreachable-rule",
-    "unreachable-token",    "unused-token",         "unproduced-literal",
-    "never-tried",          "duplicate-alternative", "shadowed-alternative",
-    "uncached-alike",
+    "never-finite",         "left-cycle",         "unreachable-rule", "unreachable-token",
+    "unused-token",         "unproduced-literal", "never-tried",      "duplicate-alternative",
+    "shadowed-alternative", "uncached-alike",
 };
 
 // At most this many lines or rules are named in one warning.
@@ -202,10 +201,9 @@ class CLinter {
     vCheckNeverTried();
     vCheckDuplicates();
     vCheckAlike();
-    std::stable_sort(m_warnings.begin(), m_warnings.end(),
-                     [](const CLintWarning& a, const CLintWarning& b) {
-                       return a.nLine < b.nLine;
-                     });
+    std::stable_sort(
+        m_warnings.begin(), m_warnings.end(),
+        [](const CLintWarning& a, const CLintWarning& b) { return a.nLine < b.nLine; });
     return std::move(m_warnings);
   }
 
@@ -378,7 +376,7 @@ class CLinter {
       }
     }
     if (pClosing == nullptr) return;  // cannot happen in a component of two or more
-    std::vector<std::int32_t> path;    // the rules after the leader, last first
+    std::vector<std::int32_t> path;   // the rules after the leader, last first
     const cxaRuleDef* pFirstStep = pClosing;
     for (std::int32_t nAt = nLast; nAt != nLeader;) {
       path.push_back(nAt);
@@ -534,7 +532,8 @@ class CLinter {
 
   static std::vector<std::int32_t> vecElements(const cxaRuleDef& def) {
     std::vector<std::int32_t> atoms(static_cast<std::size_t>(def.nCount));
-    for (std::int32_t i = 0; i < def.nCount; ++i) atoms[static_cast<std::size_t>(i)] = nElement(def, i);
+    for (std::int32_t i = 0; i < def.nCount; ++i)
+      atoms[static_cast<std::size_t>(i)] = nElement(def, i);
     return atoms;
   }
 
@@ -598,7 +597,7 @@ class CLinter {
             [](const cxAtomInfo* x, const cxAtomInfo* y) { return x->nAtmType < y->nAtmType; });
       });
       struct Pair {
-        std::size_t nFirst;  // in defs; the second is the next one
+        std::size_t nFirst;   // in defs; the second is the next one
         std::int32_t nAgain;  // the shared element read again
       };
       std::vector<Pair> pairs;
@@ -628,8 +627,9 @@ class CLinter {
       while (p < pairs.size()) {
         std::size_t q = p + 1;
         while (q < pairs.size() && pairs[q].nFirst == pairs[q - 1].nFirst + 1) ++q;
-        std::vector<const cxaRuleDef*> members(defs.begin() + static_cast<std::ptrdiff_t>(pairs[p].nFirst),
-                                               defs.begin() + static_cast<std::ptrdiff_t>(pairs[q - 1].nFirst + 2));
+        std::vector<const cxaRuleDef*> members(
+            defs.begin() + static_cast<std::ptrdiff_t>(pairs[p].nFirst),
+            defs.begin() + static_cast<std::ptrdiff_t>(pairs[q - 1].nFirst + 2));
         std::sort(members.begin(), members.end(), [this](const cxaRuleDef* x, const cxaRuleDef* y) {
           return nLineOf(*x) < nLineOf(*y);
         });
@@ -646,9 +646,9 @@ class CLinter {
     std::string strBeginning;
     for (std::int32_t i = 0; i <= nAgain; ++i) strBeginning += strElement(nElement(example, i));
     const std::int32_t nAtom = nElement(example, nAgain);
-    const std::string strLoop =
-        nAtom == nRule ? strRule(nRule) + " recurses there"
-                       : strRule(nAtom) + " leads back to " + strRule(nRule);
+    const std::string strLoop = nAtom == nRule
+                                    ? strRule(nRule) + " recurses there"
+                                    : strRule(nAtom) + " leads back to " + strRule(nRule);
     const std::string strDetail =
         "lines " + strList(lineNos) + " begin alike with " + strBeginning + ", and " + strLoop +
         ": each of them reads that text again after the one before it failed, so the work "
@@ -675,9 +675,7 @@ class CLinter {
 
 }  // namespace
 
-const char* pszLintName(ELintKind eKind) {
-  return kLintNames[static_cast<std::size_t>(eKind)];
-}
+const char* pszLintName(ELintKind eKind) { return kLintNames[static_cast<std::size_t>(eKind)]; }
 
 std::string strLintSummary(const CLintWarning& warning) {
   return std::string(pszLintName(warning.eKind)) + ": " + warning.strDetail;

@@ -21,22 +21,22 @@ class cxCompiler;
 
 // Keep in step with kLintNames in CGrammarLint.cpp.
 enum class ELintKind {
-  NeverFinite,          // every alternative needs a rule that never ends
-  LeftCycle,            // rules that call each other first, without a token
-  UnreachableRule,      // the start rule never reaches the rule
-  UnreachableToken,     // only rules the start rule never reaches mention it
-  UnusedToken,          // no grammar rule mentions the token
-  UnproducedLiteral,    // no token definition produces the literal element
-  NeverTried,           // a rule line named like a token: the name is the token's
-  DuplicateAlternative, // the same line again
-  ShadowedAlternative,  // the same elements as an alternative tried first
-  UncachedAlike,        // begins like another and reads a recursive rule again
+  NeverFinite,           // every alternative needs a rule that never ends
+  LeftCycle,             // rules that call each other first, without a token
+  UnreachableRule,       // the start rule never reaches the rule
+  UnreachableToken,      // only rules the start rule never reaches mention it
+  UnusedToken,           // no grammar rule mentions the token
+  UnproducedLiteral,     // no token definition produces the literal element
+  NeverTried,            // a rule line named like a token: the name is the token's
+  DuplicateAlternative,  // the same line again
+  ShadowedAlternative,   // the same elements as an alternative tried first
+  UncachedAlike,         // begins like another and reads a recursive rule again
 };
 
 struct CLintWarning {
   std::int32_t nLine = -1;  // index in the document's lines; -1 when none
   ELintKind eKind = ELintKind::NeverFinite;
-  std::string strDetail;    // what is wrong, in words
+  std::string strDetail;  // what is wrong, in words
 };
 
 // The kind as the warnings name it: "never-finite", "left-cycle", ...

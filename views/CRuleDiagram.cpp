@@ -40,11 +40,20 @@ std::string strXml(const std::string& strText) {
     }
     ++i;
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F || c >= 0x80) {
       out += "\\x";
@@ -77,11 +86,11 @@ struct CPart {
   enum class EKind { Box, Sequence, Choice, Loop };
   EKind eKind = EKind::Sequence;
   const CDiagramElement* pElement = nullptr;  // for a box
-  std::string strTitle;                        // a track's line, shown on hovering
+  std::string strTitle;                       // a track's line, shown on hovering
   std::vector<CPart> parts;
   double w = 0;
-  double up = 0;    // above the main line
-  double down = 0;  // below it
+  double up = 0;                // above the main line
+  double down = 0;              // below it
   std::vector<double> offsets;  // a choice's tracks: their main lines below this one's
 };
 
@@ -107,7 +116,8 @@ void vMeasure(CPart& part) {
         const CPart& child = part.parts[i];
         inner = std::max(inner, child.w);
         if (i > 0) {
-          offset = std::max(offset + part.parts[i - 1].down + kTrackGap + child.up, offset + 2 * kArc);
+          offset =
+              std::max(offset + part.parts[i - 1].down + kTrackGap + child.up, offset + 2 * kArc);
         }
         part.offsets.push_back(offset);
       }
@@ -166,8 +176,8 @@ class CSvgWriter {
              strXml(e.strGrammar) + "</title><rect x=\"" + strNumber(x) + "\" y=\"" +
              strNumber(y - kBoxHalf) + "\" width=\"" + strNumber(part.w) + "\" height=\"" +
              strNumber(2 * kBoxHalf) + "\" rx=\"" + (e.bToken ? strNumber(kBoxHalf) : "0") +
-             "\"/><text x=\"" + strNumber(x + part.w / 2) + "\" y=\"" + strNumber(y + 4.5) +
-             "\">" + strXml(e.strLabel) + "</text></g>\n";
+             "\"/><text x=\"" + strNumber(x + part.w / 2) + "\" y=\"" + strNumber(y + 4.5) + "\">" +
+             strXml(e.strLabel) + "</text></g>\n";
   }
 
   void vSequence(const CPart& part, double x, double y) {
@@ -204,8 +214,8 @@ class CSvgWriter {
       if (i == 0) {
         vLine(right, x + part.w, y);
       } else {
-        vPath("M" + strNumber(right) + " " + strNumber(yTrack) + strArc(kArc, -kArc, false) +
-              "V" + strNumber(y + kArc) + strArc(kArc, -kArc, true));
+        vPath("M" + strNumber(right) + " " + strNumber(yTrack) + strArc(kArc, -kArc, false) + "V" +
+              strNumber(y + kArc) + strArc(kArc, -kArc, true));
       }
     }
   }
@@ -228,7 +238,8 @@ class CSvgWriter {
           strNumber(bottom - kArc) + strArc(-kArc, kArc, true) + "H" + strNumber(begin) +
           strArc(-kArc, -kArc, true) + "V" + strNumber(y + kArc) + strArc(kArc, -kArc, true));
     const double mid = (begin + end) / 2;
-    m_out += "<path class=\"arrow\" d=\"M" + strNumber(mid - 4) + " " + strNumber(bottom) + "l7 -4v8z\"/>\n";
+    m_out += "<path class=\"arrow\" d=\"M" + strNumber(mid - 4) + " " + strNumber(bottom) +
+             "l7 -4v8z\"/>\n";
   }
 
   std::string m_out;
@@ -237,7 +248,8 @@ class CSvgWriter {
 CPart trackPart(const CDiagramTrack& track) {
   CPart sequence;
   sequence.eKind = CPart::EKind::Sequence;
-  if (track.nLine >= 0) sequence.strTitle = "line " + std::to_string(track.nLine + 1) + ": " + track.strText;
+  if (track.nLine >= 0)
+    sequence.strTitle = "line " + std::to_string(track.nLine + 1) + ": " + track.strText;
   for (const CDiagramElement& e : track.elements) {
     CPart box;
     box.eKind = CPart::EKind::Box;
@@ -268,7 +280,8 @@ CRuleDiagram::CRuleDiagram(const cxCompiler& compiler, const std::vector<CDocLin
     CDiagramElement e;
     const std::string strName = atoms.strAtomName(info.nAtmType);
     e.bToken = info.nMType != ATM_MTYPE_RULE;
-    const bool bSuffix = e.bToken && strName.size() > 1 && (strName.back() == '$' || strName.back() == '!');
+    const bool bSuffix =
+        e.bToken && strName.size() > 1 && (strName.back() == '$' || strName.back() == '!');
     e.strLabel = bSuffix ? strName.substr(0, strName.size() - 1) : strName;
     e.strGrammar = "{";
     for (const char c : strName) {
@@ -284,7 +297,8 @@ CRuleDiagram::CRuleDiagram(const cxCompiler& compiler, const std::vector<CDocLin
     if (pDef->nCount < 1 || !pDef->apElements) continue;
     CDiagramTrack track;
     track.nLine = nDocumentLine(compiled, pDef->nLineIndex);
-    track.strText = track.nLine >= 0 ? lines[static_cast<std::size_t>(track.nLine)].strLine : pDef->strLine;
+    track.strText =
+        track.nLine >= 0 ? lines[static_cast<std::size_t>(track.nLine)].strLine : pDef->strLine;
     const bool bLeft = pDef->bIsLeftRecursive(nRule);
     for (std::int32_t i = bLeft ? 1 : 0; i < pDef->nCount; ++i) {
       track.elements.push_back(elementOf(*pDef->apElements[i]));
@@ -337,19 +351,23 @@ std::string CRuleDiagram::strSvg() const {
   const double width = 2 * kMargin + 2 * kLead + whole.w;
   const double height = y + whole.down + kMargin;
   CSvgWriter svg;
-  svg.vRaw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + strNumber(width) +
-           "\" height=\"" + strNumber(height) + "\" viewBox=\"0 0 " + strNumber(width) + " " +
-           strNumber(height) + "\">\n"
-           "<style>path{fill:none;stroke:#404040;stroke-width:1.5}"
-           "path.arrow{fill:#404040;stroke:none}"
-           "rect{stroke:#404040;stroke-width:1.5}g.token rect{fill:#fdf1d6}g.rule rect{fill:#dde8f6}"
-           "text{font-family:monospace;font-size:13px;text-anchor:middle;fill:#202020}"
-           "text.title{font-size:15px;font-weight:bold;text-anchor:start}</style>\n"
-           "<rect x=\"0\" y=\"0\" width=\"" + strNumber(width) + "\" height=\"" + strNumber(height) +
-           "\" style=\"fill:#ffffff;stroke:none\"/>\n"
-           "<text class=\"title\" x=\"" + strNumber(kMargin) + "\" y=\"" +
-           strNumber(kMargin + 14) + "\">" + strXml(m_strRule) + "</text>\n");
+  svg.vRaw(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      strNumber(width) + "\" height=\"" + strNumber(height) + "\" viewBox=\"0 0 " +
+      strNumber(width) + " " + strNumber(height) +
+      "\">\n"
+      "<style>path{fill:none;stroke:#404040;stroke-width:1.5}"
+      "path.arrow{fill:#404040;stroke:none}"
+      "rect{stroke:#404040;stroke-width:1.5}g.token rect{fill:#fdf1d6}g.rule rect{fill:#dde8f6}"
+      "text{font-family:monospace;font-size:13px;text-anchor:middle;fill:#202020}"
+      "text.title{font-size:15px;font-weight:bold;text-anchor:start}</style>\n"
+      "<rect x=\"0\" y=\"0\" width=\"" +
+      strNumber(width) + "\" height=\"" + strNumber(height) +
+      "\" style=\"fill:#ffffff;stroke:none\"/>\n"
+      "<text class=\"title\" x=\"" +
+      strNumber(kMargin) + "\" y=\"" + strNumber(kMargin + 14) + "\">" + strXml(m_strRule) +
+      "</text>\n");
   const double x = kMargin;
   svg.vPath("M" + strNumber(x) + " " + strNumber(y - 8) + "v16M" + strNumber(x + 4) + " " +
             strNumber(y - 8) + "v16");

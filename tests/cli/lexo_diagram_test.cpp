@@ -38,8 +38,7 @@ std::set<std::pair<std::string, std::string>> boxesOf(const std::string& strSvg)
 }  // namespace
 
 TEST(lexoDiagram, TheOutlineShowsTheTracksAndTheLoopOfLeftRecursion) {
-  const LexoResult result =
-      runLexo({"diagram", strExample("arithmetic.lexo"), "--rule", "expr"});
+  const LexoResult result = runLexo({"diagram", strExample("arithmetic.lexo"), "--rule", "expr"});
   EXPECT_EQ(result.nStatus, 0) << result.strErr;
   EXPECT_EQ(result.strOut,
             "expr\n"
@@ -58,9 +57,13 @@ TEST(lexoDiagram, TheSvgIsXmlAndNamesEveryElement) {
     const char* pszRule;
     std::set<std::pair<std::string, std::string>> boxes;
   } rows[] = {
-      {"the arithmetic example", strReadFile(strExample("arithmetic.lexo")), "factor",
+      {"the arithmetic example",
+       strReadFile(strExample("arithmetic.lexo")),
+       "factor",
        {{"token", "("}, {"token", ")"}, {"token", "number"}, {"rule", "expr"}}},
-      {"the arithmetic example's loop", strReadFile(strExample("arithmetic.lexo")), "term",
+      {"the arithmetic example's loop",
+       strReadFile(strExample("arithmetic.lexo")),
+       "term",
        {{"token", "*"}, {"token", "/"}, {"rule", "factor"}}},
       // Markup characters, a brace, a control byte and a byte that is not
       // UTF-8 must not break the document.
@@ -84,7 +87,8 @@ TEST(lexoDiagram, TheSvgIsXmlAndNamesEveryElement) {
     const std::string strGrammar = folder.strFile("g.lexo");
     const std::string strSvg = folder.strFile("g.svg");
     vWriteFile(strGrammar, r.strGrammar);
-    const LexoResult result = runLexo({"diagram", strGrammar, "--rule", r.pszRule, "--svg", strSvg});
+    const LexoResult result =
+        runLexo({"diagram", strGrammar, "--rule", r.pszRule, "--svg", strSvg});
     EXPECT_EQ(result.nStatus, 0) << result.strErr;
     EXPECT_TRUE(bWellFormedXml(strSvg));
     EXPECT_EQ(boxesOf(strReadFile(strSvg)), r.boxes);

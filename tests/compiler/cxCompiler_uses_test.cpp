@@ -76,7 +76,9 @@ std::string strAlikeGrammar(bool bCached) {
   return "[seperators]\n0:\\x20\n1:x\n2:y\n3:z\n4:w\n[rules]\n5:numbers\n[grammar]\n"
          "10:{s}=0:{b}{y$}\n"
          "11:{s}=0:{b}{z$}\n"
-         "12:" + c + "{b}=0:{x$}{h}\n"
+         "12:" +
+         c +
+         "{b}=0:{x$}{h}\n"
          "-13:{h}=0:{w$}{w$}\n"
          "14:{s}=0:{n}\n"
          "15:{n}=0:{number!}\n"
@@ -134,8 +136,8 @@ TEST(cxCompilerUses, NotingUsesLeavesTheTreeAsItWas) {
   };
   std::vector<Run> runs;
   for (const ExampleGrammar& example : kExampleGrammars) {
-    runs.push_back({strReadExample(example.pszGrammar), example.pszRule,
-                    strReadExample(example.pszSample)});
+    runs.push_back(
+        {strReadExample(example.pszGrammar), example.pszRule, strReadExample(example.pszSample)});
   }
   for (const bool bCached : {false, true}) {
     for (const char* pszSample : {"x w w y", "x w w z", "7", "x x", "x w w"}) {
@@ -143,9 +145,10 @@ TEST(cxCompilerUses, NotingUsesLeavesTheTreeAsItWas) {
     }
   }
   // Right recursion leaves placeholders for the simplification to tidy.
-  runs.push_back({"[seperators]\n0:\\x20\n1:+\n[rules]\n2:numbers\n[grammar]\n"
-                  "10:{e}=0:{t}{+$}{e}\n-11:{e}=0:{t}\n12:{t}=0:{number!}\n",
-                  "e", "1 + 2 + 3"});
+  runs.push_back(
+      {"[seperators]\n0:\\x20\n1:+\n[rules]\n2:numbers\n[grammar]\n"
+       "10:{e}=0:{t}{+$}{e}\n-11:{e}=0:{t}\n12:{t}=0:{number!}\n",
+       "e", "1 + 2 + 3"});
   for (const Run& run : runs) {
     SCOPED_TRACE(run.strRule + ": " + run.strSample);
     auto engine = pCompile(run.strGrammar);
