@@ -85,6 +85,7 @@ std::int32_t cxCompiler::nTokenizeAll() {
     // Its last character has already finished every pending token.
     m_pTokenizer->vPopInput(pTop);
   }
+  if (m_pUse != nullptr) vCountKeptTokens();
   return m_nTokenCount;
 }
 
@@ -96,7 +97,6 @@ std::int32_t cxCompiler::nOnToken(const std::string& strText, const cxTokenRule*
           m_pnWatched.get() + m_nWatched) {
     m_bWatchedSeen = true;
   }
-  if (m_pUse != nullptr) ++m_pUse->tokens[pRule];
   m_pTokens->vAppend(std::string_view(strText), true, pRule, nId, 0, pSource,
                      m_pTokenizer->span());
   return ++m_nTokenCount;
@@ -123,6 +123,20 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
   if (m_pUse != nullptr) vNoteUses(result);
   std::unique_ptr<cxaParseTree> pTree = result.pBuildTree(m_pDump, false);
   return std::move(pTree->pRoot);
+}
+
+// The tokens kept in the list name their rule by its id, which no other
+// token definition shares; those of id 0 were counted as they were dropped.
+void cxCompiler::vCountKeptTokens() {
+  std::unordered_map<std::int32_t, std::int64_t> byId;
+  for (const cxToken* p = m_pTokens->pFirst(); !m_pTokens->bIsEnd(p); p = p->pNext) {
+    ++byId[p->nIDValue];
+  }
+  for (const auto& [nId, nCount] : byId) {
+    const cxTokenRule* const pRule =
+        nId < 0 ? nullptr : m_map.pFindRule(static_cast<std::uint32_t>(nId));
+    m_pUse->tokens[pRule] += nCount;
+  }
 }
 
 // Read before the simplification, which drops some branches of unit rules,

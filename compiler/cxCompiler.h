@@ -78,10 +78,12 @@ class cxCompiler : public cxTokenSink {
   }
 
   // Where tokenizing and parsing note what they used; not owned, nullptr (the
-  // default) for none. Costs one test per token and per alternative when off.
+  // default) for none. Costs a test per dropped token and per alternative
+  // that makes no branch when off.
   void vSetUseRecord(cxUseRecord* pRecord) {
     m_pUse = pRecord;
     m_pAnalyzer->vSetNoteUses(pRecord != nullptr);
+    m_pTokens->vSetDropCounter(pRecord != nullptr ? &pRecord->tokens : nullptr);
   }
   cxUseRecord* pUseRecord() const { return m_pUse; }
 
@@ -95,6 +97,7 @@ class cxCompiler : public cxTokenSink {
  private:
   void vDestroyParts();
   void vNoteUses(cxaParseResult& result);
+  void vCountKeptTokens();
 
   cxTokenizerMap m_map;
   std::unique_ptr<cxTokenizer> m_pTokenizer;
