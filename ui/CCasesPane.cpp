@@ -1,5 +1,6 @@
 #include "ui/CCasesPane.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include "ui/CDialogUnits.h"
 #include "ui/CTextCodec.h"
 #include "views/CCaseSuite.h"
+#include "views/CGrammarCoverage.h"
 
 namespace {
 
@@ -79,6 +81,18 @@ CCasesPane::CCasesPane(CLexorbisDoc& doc, QWidget* pParent) : QWidget(pParent), 
   m_pLabelSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pLayout->addWidget(m_pLabelSummary);
 
+  m_pLabelCoverage = new QLabel(this);
+  m_pLabelCoverage->setObjectName(QStringLiteral("labelCasesCoverage"));
+  m_pLabelCoverage->setTextFormat(Qt::PlainText);
+  m_pLabelCoverage->setWordWrap(true);
+  m_pLabelCoverage->setContentsMargins(4, 0, 4, 0);
+  pLayout->addWidget(m_pLabelCoverage);
+  m_pCheckUnused = new QCheckBox(QStringLiteral("Show unused lines"), this);
+  m_pCheckUnused->setObjectName(QStringLiteral("checkUnusedLines"));
+  m_pCheckUnused->setToolTip(QStringLiteral("Tint the definition lines that no case used"));
+  pLayout->addWidget(m_pCheckUnused);
+  connect(m_pCheckUnused, &QCheckBox::toggled, this, &CCasesPane::unusedLinesChanged);
+
   connect(m_pList, &QListWidget::itemActivated, this, &CCasesPane::vOnItemActivated);
   m_pDoc->vAddView(this);
 }
@@ -105,6 +119,15 @@ void CCasesPane::vClear() {
   m_cases.clear();
   m_pList->clear();
   vShowNote(QString(), false);
+  m_pLabelCoverage->clear();
+  if (!m_unusedLines.empty()) {
+    m_unusedLines.clear();
+    emit unusedLinesChanged();
+  }
+}
+
+std::vector<std::int32_t> CCasesPane::vecShownUnusedLines() const {
+  return m_pCheckUnused->isChecked() ? m_unusedLines : std::vector<std::int32_t>();
 }
 
 void CCasesPane::vShowNote(const QString& strText, bool bError) {
@@ -117,7 +140,8 @@ void CCasesPane::vShowNote(const QString& strText, bool bError) {
 
 void CCasesPane::Refresh() {
   vClear();
-  CCaseSuite suite = runCaseSuite(m_pDoc->compiler(), m_pDoc->GetPathName());
+  CGrammarCoverage coverage(m_pDoc->compiler(), m_pDoc->lines());
+  CCaseSuite suite = runCaseSuite(m_pDoc->compiler(), m_pDoc->GetPathName(), &coverage);
   const QString qstrFile = qstrFileName(suite.strCasePath);
   m_pLabelSummary->setToolTip(qstrFromPath(suite.strCasePath));
   switch (suite.eState) {
@@ -166,6 +190,9 @@ void CCasesPane::Refresh() {
   }
   m_cases = std::move(suite.cases);
   vShowNote(QString::fromStdString(strCaseSummary(suite)), suite.nFailed != 0);
+  m_pLabelCoverage->setText(QString::fromStdString(coverage.strSummary()));
+  m_unusedLines = coverage.vecUnusedLines();
+  emit unusedLinesChanged();
 }
 
 void CCasesPane::vOnItemActivated(QListWidgetItem* pItem) {

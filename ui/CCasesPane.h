@@ -1,9 +1,11 @@
 #pragma once
 // The "Cases" pane below the grammar tree: the cases of the open grammar's
 // case file (GRAMMAR.cases), each with a pass or fail mark, and a summary
-// line "N passed, M failed". A malformed or unreadable case file shows its
-// error instead of cases; without a case file the list is empty and the line
-// says how to make one. Every refresh reads the file again and runs every
+// line "N passed, M failed", under it the coverage of the grammar's
+// definition lines by the cases ("Show unused lines" tints the lines none
+// used). A malformed or unreadable case file shows its error instead of
+// cases; without a case file the list is empty and the line says how to
+// make one. Every refresh reads the file again and runs every
 // case on the document's engine, as `lexo test` does (CCaseSuite.h).
 //
 // The pane refreshes on a reparse (HINT_REFRESH) and at the initial update
@@ -21,6 +23,7 @@
 #include "document/CDocView.h"
 
 class CLexorbisDoc;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -47,10 +50,18 @@ class CCasesPane final : public QWidget, public CDocView {
   QLabel* summaryLabel() const { return m_pLabelSummary; }
   // The cases shown, in the list's order.
   const std::vector<CGrammarCase>& cases() const { return m_cases; }
+  QLabel* coverageLabel() const { return m_pLabelCoverage; }
+  QCheckBox* unusedLinesCheck() const { return m_pCheckUnused; }
+  // The document lines no case used in the last run, while "Show unused
+  // lines" is checked; none otherwise.
+  std::vector<std::int32_t> vecShownUnusedLines() const;
 
  signals:
   // A case was double-clicked (or activated with Enter).
   void caseActivated(const CGrammarCase& gCase);
+  // What vecShownUnusedLines gives may have changed: after a run, a clear
+  // or a toggle.
+  void unusedLinesChanged();
 
  private:
   void vOnItemActivated(QListWidgetItem* pItem);
@@ -61,4 +72,7 @@ class CCasesPane final : public QWidget, public CDocView {
   // Children of the pane, owned by it.
   QListWidget* m_pList = nullptr;
   QLabel* m_pLabelSummary = nullptr;
+  QLabel* m_pLabelCoverage = nullptr;  // "Covered A of B alternatives and ..."
+  QCheckBox* m_pCheckUnused = nullptr;
+  std::vector<std::int32_t> m_unusedLines;
 };

@@ -203,6 +203,22 @@ void CDlgEditor::MarkLintLines() {
   }
 }
 
+void CDlgEditor::ShowUnusedLines(const std::vector<std::int32_t>& vecLines) {
+  QList<QTextEdit::ExtraSelection> selections;
+  QTextCharFormat tint;
+  tint.setBackground(qColourOf(kUnusedLineBackground));
+  tint.setProperty(QTextFormat::FullWidthSelection, true);
+  for (const std::int32_t nLine : vecLines) {
+    const QTextBlock block = m_pEdit->document()->findBlockByNumber(nLine);
+    if (!block.isValid()) continue;
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(block);
+    selection.format = tint;
+    selections.push_back(selection);
+  }
+  m_pEdit->setExtraSelections(selections);
+}
+
 bool CDlgEditor::eventFilter(QObject* pWatched, QEvent* pEvent) {
   if (pWatched == m_pEdit->viewport() && pEvent->type() == QEvent::ToolTip) {
     vShowErrorTip(*static_cast<QHelpEvent*>(pEvent));

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class CGrammarEdit;
 class CLexorbisDoc;
@@ -51,6 +52,10 @@ class CDlgEditor final : public QWidget {
   // shows its warnings, until the line is coloured again. The marks of the
   // reparse before go first.
   void MarkLintLines();
+  // Tints the given document lines light grey across the whole width (the
+  // unused definition lines of the Cases pane), or none; the tint moves with
+  // its line while lines are typed above it. Replaces the tint before.
+  void ShowUnusedLines(const std::vector<std::int32_t>& vecLines);
 
   // -1, -1 while no lines wait for colouring.
   std::int32_t nPendingFirst() const { return m_nPendingFirst; }

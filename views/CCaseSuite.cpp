@@ -5,8 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "compiler/cxCompiler.h"
 #include "document/CGrammarFile.h"
 #include "foundation/ctkText.h"
+#include "views/CGrammarCoverage.h"
 
 namespace {
 
@@ -54,9 +56,12 @@ bool bSameCase(const CGrammarCase& a, const CGrammarCase& b) {
          a.strSample == b.strSample && a.nExpect == b.nExpect && a.strExpected == b.strExpected;
 }
 
-CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase) {
+CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase,
+                            cxUseRecord* pUse = nullptr) {
   try {
-    return evaluateCase(compiler, gCase);
+    CEvaluationOptions options;
+    options.pUse = pUse;
+    return evaluateCase(compiler, gCase, options);
   } catch (const std::exception& e) {
     CCaseOutcome outcome;
     outcome.nKind = ECaseExpect::Error;
@@ -67,7 +72,8 @@ CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase) {
 
 }  // namespace
 
-CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath) {
+CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
+                        CGrammarCoverage* pCoverage) {
   CCaseSuite suite;
   if (strGrammarPath.empty()) return suite;
   suite.strCasePath = strCaseFileFor(strGrammarPath);
@@ -91,7 +97,9 @@ CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath)
   for (const CGrammarCase& gCase : suite.cases) {
     CCaseRun run;
     run.strName = gCase.strName;
-    run.outcome = outcomeGuarded(compiler, gCase);
+    cxUseRecord use;
+    run.outcome = outcomeGuarded(compiler, gCase, pCoverage != nullptr ? &use : nullptr);
+    if (pCoverage != nullptr) pCoverage->vAddCase(use);
     run.bPassed = bCaseHolds(gCase, run.outcome);
     ++(run.bPassed ? suite.nPassed : suite.nFailed);
     suite.runs.push_back(std::move(run));

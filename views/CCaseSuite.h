@@ -15,6 +15,7 @@
 #include "document/CCaseFile.h"
 #include "views/CCaseRunner.h"
 
+class CGrammarCoverage;
 class cxCompiler;
 
 struct CCaseSuite {
@@ -37,7 +38,10 @@ struct CCaseSuite {
 // Reads GRAMMAR.cases and runs every case on the engine. An engine failure
 // that evaluateCase does not turn into an outcome (out of memory, say) fails
 // that case with the failure as its message; the other cases still run.
-CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath);
+// pCoverage, when given, is told what each case used; it must have been
+// made for this engine.
+CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
+                        CGrammarCoverage* pCoverage = nullptr);
 
 // "N passed, M failed", as `lexo test` ends.
 std::string strCaseSummary(const CCaseSuite& suite);
