@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/CLexoCommands.h"
+#include "cli/CLexoLsp.h"
 
 namespace {
 
@@ -111,6 +112,14 @@ int main(int argc, char** argv) {
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
   vAddLimits(*pTest, test.limits);
 
+  // lexo lsp: the language server.
+  CLI::App* const pLsp = app.add_subcommand(
+      "lsp", "run the language server for grammar files on standard input and output");
+  bool bStdio = false;
+  pLsp->add_flag("--stdio", bStdio,
+                 "talk over standard input and output (the only way; accepted for clients that "
+                 "pass it)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
   if (pOut->count() > 0) renumber.strOutput = strOutput;
 
   try {
+    if (pLsp->parsed()) return nRunLsp();
     if (pCheck->parsed()) {
       const ECheckFormat eFormat =
           strCheckFormat == "gnu" ? ECheckFormat::Gnu : ECheckFormat::Report;
