@@ -510,11 +510,13 @@ class CDetailComposer {
   // The rule name when it is the fault, else the character where the
   // elements stop.
   CColumnRange shapeColumns(std::size_t nColon, std::size_t nEq) const {
-    std::size_t nName = nColon < nEq ? nColon + 1 : 0;
+    const std::size_t nFlags = nColon < nEq ? nColon + 1 : 0;
+    std::size_t nName = nFlags;
     while (nName < nEq && std::isalpha(static_cast<unsigned char>(m_strLine[nName]))) ++nName;
     const std::string_view strName = m_strLine.substr(nName, nEq - nName);
     if (strName.size() < 3 || strName.front() != '{' || strName.back() != '}') {
-      return range(nName, nEq);
+      // The letters may have been meant as the name.
+      return nFlags < nEq ? range(nFlags, nEq) : CColumnRange{};
     }
     const std::size_t nExpr = nExpressionStart();
     std::size_t nStop = 0;
