@@ -94,13 +94,16 @@ bool CLspMessageReader::bReadHeader() {
   }
   if (m_nPos == m_strBuffer.size()) return false;
   const std::size_t nEnd = nHeaderEnd(m_strBuffer, m_nPos);
-  if (nEnd == std::string::npos) {
-    if (m_strBuffer.size() - m_nPos <= kMaxHeaderBytes) return false;
+  // Judged alike whether the end has arrived yet or not.
+  const bool bTooLong = (nEnd == std::string::npos ? m_strBuffer.size() : nEnd) - m_nPos > kMaxHeaderBytes;
+  if (nEnd == std::string::npos || bTooLong) {
+    if (!bTooLong) return false;
     vFault("the message header has no end within " + std::to_string(kMaxHeaderBytes) + " bytes");
     ++m_nPos;
     m_eState = EState::Resync;
     return true;
   }
+  const std::size_t nHeaderStart = m_nPos;
   const std::string_view strHeader = std::string_view(m_strBuffer).substr(m_nPos, nEnd - m_nPos);
   m_nPos = nEnd;
 
@@ -116,6 +119,8 @@ bool CLspMessageReader::bReadHeader() {
     const std::size_t nColon = strLine.find(':');
     if (nColon == std::string_view::npos) {
       vFault("a message header line without a colon");
+      // The next line may well be the header of the next message.
+      m_nPos = nHeaderStart + nLine;
       m_eState = EState::Resync;
       return true;
     }
