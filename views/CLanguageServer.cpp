@@ -560,7 +560,9 @@ json CLanguageServer::completion(const json& params) {
   if (!strLine.empty() && strLine.front() == '\'') return items;  // a comment line
   const std::size_t nOpen = nOpenBrace(strLine, static_cast<std::size_t>(nByte));
   if (nOpen == std::string_view::npos) return items;
-  const bool bClosed = static_cast<std::size_t>(nByte) < strLine.size() && strLine[static_cast<std::size_t>(nByte)] == '}';
+  // A brace that closes the element already is not written again.
+  const std::size_t nNext = strLine.find_first_of("{}", static_cast<std::size_t>(nByte));
+  const bool bClosed = nNext != std::string_view::npos && strLine[nNext] == '}';
   const json range = pDoc->range(nLine, static_cast<std::int64_t>(nOpen + 1), nByte, m_bUtf8);
   for (const CElementName& name : pDoc->symbols.elementNames()) {
     items.push_back({{"label", name.strName},
