@@ -219,8 +219,9 @@ class CDetailComposer {
     const std::size_t nEq = m_strLine.find('=');
     const EPart ePart = m_roles[m_nLine].ePart;
     if (m_failure.nCode == ANERR_DUPLICATE_CUSTID) {
-      const bool bIdFirst = nColon != std::string_view::npos &&
-                            (ePart != EPart::Grammar || nEq == std::string_view::npos || nColon < nEq);
+      const bool bIdFirst =
+          nColon != std::string_view::npos &&
+          (ePart != EPart::Grammar || nEq == std::string_view::npos || nColon < nEq);
       return bIdFirst ? range(0, nColon) : CColumnRange{};
     }
     if (nColon == std::string_view::npos) return {};
@@ -501,7 +502,8 @@ class CDetailComposer {
       return range(0, nColon);
     }
     const std::size_t nPrioEnd = nExpressionStart() - 1;
-    if (eReadPriority(m_strLine.substr(nEq + 1, nPrioEnd - nEq - 1), nValue) != ENumberReading::Ok) {
+    const std::string_view strPrio = m_strLine.substr(nEq + 1, nPrioEnd - nEq - 1);
+    if (eReadPriority(strPrio, nValue) != ENumberReading::Ok) {
       return range(nEq + 1, nPrioEnd);
     }
     return {};
@@ -534,7 +536,8 @@ class CDetailComposer {
       return {};
     }
     const cxaElementSpan& span = vecSpans[static_cast<std::size_t>(m_failure.nValue)];
-    const std::size_t nEnd = span.nClose == std::string::npos ? m_strLine.size() : nExpr + span.nClose + 1;
+    const std::size_t nEnd =
+        span.nClose == std::string::npos ? m_strLine.size() : nExpr + span.nClose + 1;
     return range(nExpr + span.nOpen, nEnd);
   }
 

@@ -91,8 +91,9 @@ void CGrammarSymbols::vAddAlternatives(const CLexorbisDoc& doc) {
     const std::vector<cxaElementSpan> spans = vecScanElements(*pDef->strExpr, nStop);
     const std::size_t nCount = std::min(spans.size(), static_cast<std::size_t>(pDef->nCount));
     for (std::size_t i = 0; i < nCount; ++i) {
-      const std::size_t nEnd = spans[i].nClose == std::string::npos ? strLine.size() - layout.nExprStart
-                                                                    : spans[i].nClose + 1;
+      const std::size_t nEnd = spans[i].nClose == std::string::npos
+                                   ? strLine.size() - layout.nExprStart
+                                   : spans[i].nClose + 1;
       m_occurrences.push_back({nLine, nOffset(layout.nExprStart + spans[i].nOpen),
                                nOffset(layout.nExprStart + nEnd), pDef->apElements[i]->nAtmType,
                                ESymbolRole::Element});
@@ -113,12 +114,12 @@ void CGrammarSymbols::vAddTokenDefinitions(const CLexorbisDoc& doc) {
     const std::string& strLine = doc.line(nLine).strLine;
     const std::size_t nColon = strLine.find(':');
     if (nColon == std::string::npos) continue;
-    const char* pszKind = (pRule->nFlags & TRF_LITERAL) == 0   ? "token rule"
+    const char* pszKind = (pRule->nFlags & TRF_LITERAL) == 0     ? "token rule"
                           : (pRule->nFlags & TRF_SEPARATOR) != 0 ? "separator"
                                                                  : "token";
     m_tokens.push_back({nAtom, nLine, atoms.strAtomName(nAtom), pszKind, strLine});
-    m_occurrences.push_back({nLine, nOffset(nColon + 1), nOffset(strLine.size()), nAtom,
-                             ESymbolRole::TokenDefinition});
+    m_occurrences.push_back(
+        {nLine, nOffset(nColon + 1), nOffset(strLine.size()), nAtom, ESymbolRole::TokenDefinition});
   }
   std::sort(m_tokens.begin(), m_tokens.end(),
             [](const CTokenDefinition& a, const CTokenDefinition& b) { return a.nLine < b.nLine; });
@@ -126,7 +127,8 @@ void CGrammarSymbols::vAddTokenDefinitions(const CLexorbisDoc& doc) {
 
 void CGrammarSymbols::vAddElementNames(const CLexorbisDoc& doc) {
   const cxAtomTable& atoms = doc.compiler().atoms();
-  for (const auto& [strName, nAtom] : atoms.nameMap()) {
+  for (const auto& [strName, nNamed] : atoms.nameMap()) {
+    const std::int32_t nAtom = nNamed;  // a lambda below captures it
     const cxAtomInfo* const pInfo = atoms.pAtomInfo(nAtom);
     if (pInfo == nullptr) continue;
     if (pInfo->nMType == ATM_MTYPE_RULE) {
@@ -135,10 +137,12 @@ void CGrammarSymbols::vAddElementNames(const CLexorbisDoc& doc) {
       m_names.push_back({strName, ENameKind::GrammarRule,
                          "grammar rule, " + strPlural(nAlternatives, "alternative")});
     } else if (pInfo->nMType == ATM_MTYPE_COMP_TOKEN && !strName.empty() && strName.back() == '!') {
-      const auto nLines = std::count_if(m_tokens.begin(), m_tokens.end(),
-                                        [&](const CTokenDefinition& t) { return t.nAtom == nAtom; });
-      m_names.push_back({strName, ENameKind::TokenRule,
-                         "token rule, " + strPlural(static_cast<std::size_t>(nLines), "definition")});
+      const auto nLines =
+          std::count_if(m_tokens.begin(), m_tokens.end(),
+                        [&](const CTokenDefinition& t) { return t.nAtom == nAtom; });
+      m_names.push_back(
+          {strName, ENameKind::TokenRule,
+           "token rule, " + strPlural(static_cast<std::size_t>(nLines), "definition")});
     }
   }
   // The name map is already sorted by name.
@@ -179,10 +183,12 @@ std::vector<CSymbolOccurrence> CGrammarSymbols::vecReferences(std::int32_t nAtom
 
 std::string CGrammarSymbols::strDescription(std::int32_t nAtom) const {
   if (nAtom == 0) return {};
-  if (nAtom == m_nLiteralAtom) return std::string(kLiteralName) + ": a word that no definition produced\n";
+  if (nAtom == m_nLiteralAtom)
+    return std::string(kLiteralName) + ": a word that no definition produced\n";
   std::string str;
   if (const CRuleSymbol* const p = pRule(nAtom)) {
-    str += p->strName + ": grammar rule, " + strPlural(p->alternatives.size(), "alternative") + "\n";
+    str +=
+        p->strName + ": grammar rule, " + strPlural(p->alternatives.size(), "alternative") + "\n";
     for (const CAlternativeSymbol& alt : p->alternatives) str += strAlternativeLine(alt);
   }
   for (const CTokenDefinition& token : m_tokens) {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "document/CErrorDetail.h"
 #include "document/CLexorbisDoc.h"
@@ -34,10 +33,10 @@ enum : int {
   SEVERITY_ERROR = 1,
   SEVERITY_WARNING = 2,
   SEVERITY_INFORMATION = 3,
-  COMPLETION_FUNCTION = 3,  // a grammar rule
+  COMPLETION_FUNCTION = 3,   // a grammar rule
   COMPLETION_CONSTANT = 21,  // a token rule
-  SYMBOL_FUNCTION = 12,     // a grammar rule
-  SYMBOL_ENUM_MEMBER = 22,  // one of its alternatives
+  SYMBOL_FUNCTION = 12,      // a grammar rule
+  SYMBOL_ENUM_MEMBER = 22,   // one of its alternatives
   SYNC_FULL = 1,
 };
 
@@ -61,7 +60,8 @@ std::vector<std::string> vecClientLines(std::string_view strText) {
   std::size_t nStart = 0;
   for (;;) {
     const std::size_t nEnd = strText.find('\n', nStart);
-    std::string_view strLine = strText.substr(nStart, nEnd == std::string_view::npos ? nEnd : nEnd - nStart);
+    std::string_view strLine =
+        strText.substr(nStart, nEnd == std::string_view::npos ? nEnd : nEnd - nStart);
     if (!strLine.empty() && strLine.back() == '\r') strLine.remove_suffix(1);
     lines.emplace_back(strLine);
     if (nEnd == std::string_view::npos) return lines;
@@ -104,8 +104,8 @@ struct CLanguageServer::CServedDocument {
   std::string strUri;
   json version;  // the client's, returned with the diagnostics
   std::string strText;
-  bool bStale = true;                     // changed since it was last loaded
-  std::optional<Clock::time_point> due;   // diagnostics scheduled for then
+  bool bStale = true;                    // changed since it was last loaded
+  std::optional<Clock::time_point> due;  // diagnostics scheduled for then
 
   std::vector<std::string> vecLines;  // the client's lines at the last load
   std::size_t nBomBytes = 0;          // not part of the document's first line
@@ -117,9 +117,10 @@ struct CLanguageServer::CServedDocument {
     if (nLine < 0 || static_cast<std::size_t>(nLine) >= vecLines.size()) {
       return {{"line", std::max(nLine, 0)}, {"character", 0}};
     }
-    const std::size_t nRaw = static_cast<std::size_t>(std::max<std::int64_t>(nByte, 0)) +
-                             (nLine == 0 ? nBomBytes : 0);
-    return {{"line", nLine}, {"character", nUnitsOf(vecLines[static_cast<std::size_t>(nLine)], nRaw, bUtf8)}};
+    const std::size_t nRaw =
+        static_cast<std::size_t>(std::max<std::int64_t>(nByte, 0)) + (nLine == 0 ? nBomBytes : 0);
+    return {{"line", nLine},
+            {"character", nUnitsOf(vecLines[static_cast<std::size_t>(nLine)], nRaw, bUtf8)}};
   }
   json range(std::int32_t nLine, std::int64_t nStart, std::int64_t nEnd, bool bUtf8) const {
     return {{"start", position(nLine, nStart, bUtf8)}, {"end", position(nLine, nEnd, bUtf8)}};
@@ -127,7 +128,8 @@ struct CLanguageServer::CServedDocument {
   // The whole of a line, byte-order mark and all.
   json lineRange(std::int32_t nLine, bool bUtf8) const {
     const bool bKnown = nLine >= 0 && static_cast<std::size_t>(nLine) < vecLines.size();
-    const std::string_view strLine = bKnown ? vecLines[static_cast<std::size_t>(nLine)] : std::string_view();
+    const std::string_view strLine =
+        bKnown ? vecLines[static_cast<std::size_t>(nLine)] : std::string_view();
     const std::int32_t nAt = std::max(nLine, 0);
     return {{"start", {{"line", nAt}, {"character", 0}}},
             {"end", {{"line", nAt}, {"character", nUnitsOf(strLine, strLine.size(), bUtf8)}}}};
@@ -172,15 +174,17 @@ json diagnosticsOf(const CServedDocument& doc, const CLexorbisDoc& grammar,
                    const std::vector<CLintWarning>& warnings, bool bUtf8) {
   std::vector<const CDefinitionError*> errors;
   for (const CDefinitionError& error : grammar.errors()) errors.push_back(&error);
-  std::stable_sort(errors.begin(), errors.end(),
-                   [](const CDefinitionError* a, const CDefinitionError* b) { return a->nLine < b->nLine; });
+  std::stable_sort(
+      errors.begin(), errors.end(),
+      [](const CDefinitionError* a, const CDefinitionError* b) { return a->nLine < b->nLine; });
   json list = json::array();
   for (const CDefinitionError* p : errors) {
     list.push_back(diagnostic(doc, p->nLine, p->nColumn, p->nColumnEnd, SEVERITY_ERROR, p->strName,
                               strErrorSummary(*p), bUtf8));
   }
   if (grammar.bPassLimitReached()) {
-    list.push_back(diagnostic(doc, 0, -1, -1, SEVERITY_INFORMATION, "", std::string(kPassLimitNote), bUtf8));
+    list.push_back(
+        diagnostic(doc, 0, -1, -1, SEVERITY_INFORMATION, "", std::string(kPassLimitNote), bUtf8));
   }
   for (const CLintWarning& w : warnings) {
     list.push_back(diagnostic(doc, w.nLine, w.nColumn, w.nColumnEnd, SEVERITY_WARNING, w.strName,
@@ -313,7 +317,8 @@ void CLanguageServer::vReceive(std::string_view strBody, Clock::time_point now) 
               | response { jsonrpc, id, result | error } */
 void CLanguageServer::vDispatch(const json& message, Clock::time_point now) {
   if (message.is_array()) {
-    vSendError(nullptr, RPC_INVALID_REQUEST, "Invalid request: batches are not part of the protocol");
+    vSendError(nullptr, RPC_INVALID_REQUEST,
+               "Invalid request: batches are not part of the protocol");
     return;
   }
   if (!message.is_object()) {
@@ -348,7 +353,8 @@ void CLanguageServer::vDispatch(const json& message, Clock::time_point now) {
   const auto itParams = message.find("params");
   const json params = itParams == message.end() ? json(nullptr) : *itParams;
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
-    if (bHasId) vSendError(id, RPC_INVALID_PARAMS, "Invalid params: params is an object or an array");
+    if (bHasId)
+      vSendError(id, RPC_INVALID_PARAMS, "Invalid params: params is an object or an array");
     return;
   }
 
@@ -502,7 +508,8 @@ json CLanguageServer::hover(const json& params) {
   const CServedDocument* const pDoc = pDocument(params);
   std::int32_t nLine = 0;
   std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte)) return nullptr;
+  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
+    return nullptr;
   const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
   if (p == nullptr) return nullptr;
   const std::string strText = pDoc->symbols.strDescription(p->nAtom);
@@ -515,7 +522,8 @@ json CLanguageServer::definition(const json& params) {
   const CServedDocument* const pDoc = pDocument(params);
   std::int32_t nLine = 0;
   std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte)) return nullptr;
+  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
+    return nullptr;
   const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
   if (p == nullptr) return nullptr;
   json locations = json::array();
@@ -529,7 +537,8 @@ json CLanguageServer::references(const json& params) {
   const CServedDocument* const pDoc = pDocument(params);
   std::int32_t nLine = 0;
   std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte)) return nullptr;
+  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
+    return nullptr;
   const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
   if (p == nullptr) return nullptr;
   const auto itContext = params.find("context");
@@ -539,9 +548,10 @@ json CLanguageServer::references(const json& params) {
   if (bDeclarations) {
     const std::vector<CSymbolOccurrence> definitions = pDoc->symbols.vecDefinitions(p->nAtom);
     found.insert(found.end(), definitions.begin(), definitions.end());
-    std::sort(found.begin(), found.end(), [](const CSymbolOccurrence& a, const CSymbolOccurrence& b) {
-      return a.nLine != b.nLine ? a.nLine < b.nLine : a.nStart < b.nStart;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const CSymbolOccurrence& a, const CSymbolOccurrence& b) {
+                return a.nLine != b.nLine ? a.nLine < b.nLine : a.nStart < b.nStart;
+              });
   }
   json locations = json::array();
   for (const CSymbolOccurrence& o : found) locations.push_back(pDoc->location(o, m_bUtf8));
@@ -553,7 +563,8 @@ json CLanguageServer::completion(const json& params) {
   std::int32_t nLine = 0;
   std::int32_t nByte = 0;
   json items = json::array();
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte)) return items;
+  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
+    return items;
   const std::string& strClientLine = pDoc->vecLines[static_cast<std::size_t>(nLine)];
   const std::size_t nBom = nLine == 0 ? pDoc->nBomBytes : 0;
   const std::string_view strLine = std::string_view(strClientLine).substr(nBom);
@@ -565,10 +576,11 @@ json CLanguageServer::completion(const json& params) {
   const bool bClosed = nNext != std::string_view::npos && strLine[nNext] == '}';
   const json range = pDoc->range(nLine, static_cast<std::int64_t>(nOpen + 1), nByte, m_bUtf8);
   for (const CElementName& name : pDoc->symbols.elementNames()) {
-    items.push_back({{"label", name.strName},
-                     {"kind", name.eKind == ENameKind::GrammarRule ? COMPLETION_FUNCTION : COMPLETION_CONSTANT},
-                     {"detail", name.strDetail},
-                     {"textEdit", {{"range", range}, {"newText", name.strName + (bClosed ? "" : "}")}}}});
+    items.push_back(
+        {{"label", name.strName},
+         {"kind", name.eKind == ENameKind::GrammarRule ? COMPLETION_FUNCTION : COMPLETION_CONSTANT},
+         {"detail", name.strDetail},
+         {"textEdit", {{"range", range}, {"newText", name.strName + (bClosed ? "" : "}")}}}});
   }
   return items;
 }
@@ -585,24 +597,28 @@ json CLanguageServer::documentSymbols(const json& params) {
       nFirst = std::min(nFirst, alt.nLine);
       nLast = std::max(nLast, alt.nLine);
       const json lineRange = pDoc->lineRange(alt.nLine, m_bUtf8);
-      const std::int64_t nExprEnd = static_cast<std::int64_t>(pDoc->vecLines[static_cast<std::size_t>(alt.nLine)].size()) -
-                                    (alt.nLine == 0 ? static_cast<std::int64_t>(pDoc->nBomBytes) : 0);
+      const std::int64_t nExprEnd =
+          static_cast<std::int64_t>(pDoc->vecLines[static_cast<std::size_t>(alt.nLine)].size()) -
+          (alt.nLine == 0 ? static_cast<std::int64_t>(pDoc->nBomBytes) : 0);
       const std::int64_t nExprStart = nExprEnd - static_cast<std::int64_t>(alt.strExpr.size());
-      children.push_back({{"name", alt.strExpr},
-                          {"detail", strAlternativeDetail(alt)},
-                          {"kind", SYMBOL_ENUM_MEMBER},
-                          {"range", lineRange},
-                          {"selectionRange", pDoc->range(alt.nLine, nExprStart, nExprEnd, m_bUtf8)}});
+      children.push_back(
+          {{"name", alt.strExpr},
+           {"detail", strAlternativeDetail(alt)},
+           {"kind", SYMBOL_ENUM_MEMBER},
+           {"range", lineRange},
+           {"selectionRange", pDoc->range(alt.nLine, nExprStart, nExprEnd, m_bUtf8)}});
     }
     const CAlternativeSymbol& first = rule.alternatives.front();
-    symbols.push_back({{"name", rule.strName},
-                       {"detail", std::to_string(rule.alternatives.size()) +
-                                      (rule.alternatives.size() == 1 ? " alternative" : " alternatives")},
-                       {"kind", SYMBOL_FUNCTION},
-                       {"range", {{"start", pDoc->lineRange(nFirst, m_bUtf8)["start"]},
-                                  {"end", pDoc->lineRange(nLast, m_bUtf8)["end"]}}},
-                       {"selectionRange", pDoc->range(first.nLine, first.nNameStart, first.nNameEnd, m_bUtf8)},
-                       {"children", children}});
+    symbols.push_back(
+        {{"name", rule.strName},
+         {"detail", std::to_string(rule.alternatives.size()) +
+                        (rule.alternatives.size() == 1 ? " alternative" : " alternatives")},
+         {"kind", SYMBOL_FUNCTION},
+         {"range",
+          {{"start", pDoc->lineRange(nFirst, m_bUtf8)["start"]},
+           {"end", pDoc->lineRange(nLast, m_bUtf8)["end"]}}},
+         {"selectionRange", pDoc->range(first.nLine, first.nNameStart, first.nNameEnd, m_bUtf8)},
+         {"children", children}});
   }
   return symbols;
 }

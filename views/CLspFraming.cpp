@@ -28,7 +28,8 @@ std::string_view strTrimmed(std::string_view str) {
 // The end of the header part (after its blank line) from nFrom, or npos.
 // Lines end with CR LF; a bare LF is taken as well.
 std::size_t nHeaderEnd(std::string_view str, std::size_t nFrom) {
-  for (std::size_t i = str.find('\n', nFrom); i != std::string_view::npos; i = str.find('\n', i + 1)) {
+  for (std::size_t i = str.find('\n', nFrom); i != std::string_view::npos;
+       i = str.find('\n', i + 1)) {
     if (i + 1 < str.size() && str[i + 1] == '\n') return i + 2;
     if (i + 2 < str.size() && str[i + 1] == '\r' && str[i + 2] == '\n') return i + 3;
   }
@@ -89,13 +90,15 @@ bool CLspMessageReader::bStep() {
 /* header -> { name ":" value CRLF } CRLF, with a Content-Length among them */
 bool CLspMessageReader::bReadHeader() {
   // Blank lines between messages are no header.
-  while (m_nPos < m_strBuffer.size() && (m_strBuffer[m_nPos] == '\r' || m_strBuffer[m_nPos] == '\n')) {
+  while (m_nPos < m_strBuffer.size() &&
+         (m_strBuffer[m_nPos] == '\r' || m_strBuffer[m_nPos] == '\n')) {
     ++m_nPos;
   }
   if (m_nPos == m_strBuffer.size()) return false;
   const std::size_t nEnd = nHeaderEnd(m_strBuffer, m_nPos);
   // Judged alike whether the end has arrived yet or not.
-  const bool bTooLong = (nEnd == std::string::npos ? m_strBuffer.size() : nEnd) - m_nPos > kMaxHeaderBytes;
+  const bool bTooLong =
+      (nEnd == std::string::npos ? m_strBuffer.size() : nEnd) - m_nPos > kMaxHeaderBytes;
   if (nEnd == std::string::npos || bTooLong) {
     if (!bTooLong) return false;
     vFault("the message header has no end within " + std::to_string(kMaxHeaderBytes) + " bytes");
@@ -134,9 +137,9 @@ bool CLspMessageReader::bReadHeader() {
     m_eState = EState::Resync;
     return true;
   }
-  const bool bDigits = !strLength.empty() && strLength.size() <= 18 &&
-                       std::all_of(strLength.begin(), strLength.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; });
+  const bool bDigits =
+      !strLength.empty() && strLength.size() <= 18 &&
+      std::all_of(strLength.begin(), strLength.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!bDigits) {
     vFault("the Content-Length '" + strLength.substr(0, 40) + "' is not a number of bytes");
     m_eState = EState::Resync;

@@ -32,7 +32,8 @@ class ChildProcess {
     m_pid = fork();
     if (m_pid == 0) {
       const int nIn = strStdin.empty() ? aIn[0] : open(strStdin.c_str(), O_RDONLY);
-      const int nOut = strStdout.empty() ? aOut[1] : open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int nOut =
+          strStdout.empty() ? aOut[1] : open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (nIn < 0 || nOut < 0) _exit(127);
       dup2(nIn, 0);
       dup2(nOut, 1);
@@ -81,7 +82,8 @@ class ChildProcess {
   template <typename Done>
   bool bReadUntil(std::string& strOutput, Clock::time_point deadline, Done bDone) {
     while (!bDone(strOutput)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
       pollfd out{m_nOut, POLLIN, 0};
       if (poll(&out, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -3,7 +3,6 @@
 // behind its Content-Length header.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 

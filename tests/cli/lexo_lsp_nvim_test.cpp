@@ -42,17 +42,18 @@ TEST(LexoLspNeovim, ShowsTheErrorsOnTheirLinesAndFollowsAnEdit) {
                      "luafile " + strFixture("lsp-attach.lua")},
                     {"LEXO=" + std::string(LEXO_BINARY), "LEXO_DIAGNOSTICS=" + strDiagnostics,
                      "LEXO_CHANGE_LINE=11", "LEXO_CHANGE_TEXT=12:{sum}=0:{sum}{-$}{number!}",
-                     "XDG_CONFIG_HOME=" + strXdg, "XDG_DATA_HOME=" + strXdg, "XDG_STATE_HOME=" + strXdg,
-                     "XDG_CACHE_HOME=" + strXdg},
+                     "XDG_CONFIG_HOME=" + strXdg, "XDG_DATA_HOME=" + strXdg,
+                     "XDG_STATE_HOME=" + strXdg, "XDG_CACHE_HOME=" + strXdg},
                     "/dev/null", folder.strFile("nvim-output"));
   ASSERT_TRUE(nvim.bStarted());
   EXPECT_EQ(nvim.nWait(ChildProcess::Clock::now() + std::chrono::seconds(60)), 0)
       << strReadFile(folder.strFile("nvim-output"));
   // LINE:SEVERITY:MESSAGE, severity 1 an error, 2 a warning.
   const std::string kIdError =
-      "13:1:ANERR_RULEDEF_WRONG: the id 'x' is not a number; an id is written as digits right before "
-      "the colon, with a minus sign to hide the alternative\n";
-  EXPECT_EQ(strReadFile(strDiagnostics),
-            "11:1:ANERR_RULEDEF_PART_UNDEFINED: undefined element {*$}: no separator or token is '*'\n" +
-                kIdError + "--- after the change\n" + kIdError);
+      "13:1:ANERR_RULEDEF_WRONG: the id 'x' is not a number; an id is written as digits right "
+      "before the colon, with a minus sign to hide the alternative\n";
+  EXPECT_EQ(
+      strReadFile(strDiagnostics),
+      "11:1:ANERR_RULEDEF_PART_UNDEFINED: undefined element {*$}: no separator or token is '*'\n" +
+          kIdError + "--- after the change\n" + kIdError);
 }

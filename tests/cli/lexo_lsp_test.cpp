@@ -37,13 +37,17 @@ TEST(LexoLsp, TalksOverPipesAndPublishesChangesAfterAPause) {
   const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(30);
   const std::string strText = strReadFile(strFixture("lsp.lexo"));
   ASSERT_TRUE(lexo.bWrite(
-      strFramed(request(1, "initialize", {{"processId", nullptr}, {"capabilities", json::object()}})) +
+      strFramed(
+          request(1, "initialize", {{"processId", nullptr}, {"capabilities", json::object()}})) +
       strFramed(notification("initialized", json::object())) +
-      strFramed(notification("textDocument/didOpen",
-                             {{"textDocument", {{"uri", kUri}, {"languageId", "lexorbis"}, {"version", 1}, {"text", strText}}}})) +
+      strFramed(notification(
+          "textDocument/didOpen",
+          {{"textDocument",
+            {{"uri", kUri}, {"languageId", "lexorbis"}, {"version", 1}, {"text", strText}}}})) +
       // Line 9 (from 0: 8), on the element {+$}.
-      strFramed(request(2, "textDocument/definition",
-                        {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 8}, {"character", 17}}}})) +
+      strFramed(request(
+          2, "textDocument/definition",
+          {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 8}, {"character", 17}}}})) +
       "Content-Length: 5\r\n\r\nhello"));
   std::string strOut;
   ASSERT_TRUE(lexo.bReadUntil(strOut, deadline, [](const std::string& str) {
@@ -59,12 +63,13 @@ TEST(LexoLsp, TalksOverPipesAndPublishesChangesAfterAPause) {
   EXPECT_EQ(messages[3]["error"]["code"], -32700);                   // "hello"
 
   // Mending line 11 leaves the error on line 13; it comes after the pause.
-  ASSERT_TRUE(lexo.bWrite(strFramed(notification(
-      "textDocument/didChange",
-      {{"textDocument", {{"uri", kUri}, {"version", 2}}},
-       {"contentChanges",
-        {{{"range", {{"start", {{"line", 10}, {"character", 17}}}, {"end", {{"line", 10}, {"character", 18}}}}},
-          {"text", "+"}}}}}))));
+  ASSERT_TRUE(lexo.bWrite(strFramed(
+      notification("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                              {"contentChanges",
+                                               {{{"range",
+                                                  {{"start", {{"line", 10}, {"character", 17}}},
+                                                   {"end", {{"line", 10}, {"character", 18}}}}},
+                                                 {"text", "+"}}}}}))));
   ASSERT_TRUE(lexo.bReadUntil(strOut, deadline, [](const std::string& str) {
     return nCount(vecMessages(str), "textDocument/publishDiagnostics") == 2;
   })) << strOut;
@@ -76,21 +81,24 @@ TEST(LexoLsp, TalksOverPipesAndPublishesChangesAfterAPause) {
 
   ASSERT_TRUE(lexo.bWrite(strFramed(request(3, "shutdown", nullptr)) +
                           strFramed(notification("exit", nullptr))));
-  ASSERT_TRUE(lexo.bReadUntil(strOut, deadline,
-                              [](const std::string& str) { return pAnswer(vecMessages(str), 3) != nullptr; }));
+  ASSERT_TRUE(lexo.bReadUntil(strOut, deadline, [](const std::string& str) {
+    return pAnswer(vecMessages(str), 3) != nullptr;
+  }));
   EXPECT_EQ(lexo.nWait(deadline), 0);
 }
 
 TEST(LexoLsp, StopsWhenToldOrWhenItsInputEnds) {
-  const std::string kInitialize = strFramed(request(1, "initialize", {{"capabilities", json::object()}}));
+  const std::string kInitialize =
+      strFramed(request(1, "initialize", {{"capabilities", json::object()}}));
   const struct {
     const char* pszWhat;
     std::string strInput;
     int nStatus;
     std::size_t nMessages;  // answers on standard output
   } kCases[] = {
-      {"shutdown and exit", kInitialize + strFramed(request(2, "shutdown", nullptr)) +
-                                strFramed(notification("exit", nullptr)) + "left unread",
+      {"shutdown and exit",
+       kInitialize + strFramed(request(2, "shutdown", nullptr)) +
+           strFramed(notification("exit", nullptr)) + "left unread",
        0, 2},
       {"exit without shutdown", kInitialize + strFramed(notification("exit", nullptr)), 1, 1},
       {"input ends", kInitialize, 0, 1},

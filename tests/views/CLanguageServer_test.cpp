@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -26,19 +25,19 @@ const std::string kUri = "file:///work/sums.lexo";
 
 // Lines from 0, as the protocol counts them; the comments give them from 1.
 const std::vector<std::string> kLines = {
-    "' Sums and products",                        // 1
-    "[seperators]",                               // 2
-    "0:\\x20",                                    // 3
-    "1:+",                                        // 4
-    "2:*",                                        // 5
-    "[rules]",                                    // 6
-    "3:numbers",                                  // 7
-    "[grammar]",                                  // 8
-    "10:{sum}=0:{sum}{+$}{product}",              // 9
-    "11:{sum}=1:{product}",                       // 10
-    "-12:C{product}=2:{product}{*$}{number!}",    // 11
-    "13:{product}=3:{number!}",                   // 12
-    "14:{start}=0:{sum}{#literal#}",              // 13
+    "' Sums and products",                      // 1
+    "[seperators]",                             // 2
+    "0:\\x20",                                  // 3
+    "1:+",                                      // 4
+    "2:*",                                      // 5
+    "[rules]",                                  // 6
+    "3:numbers",                                // 7
+    "[grammar]",                                // 8
+    "10:{sum}=0:{sum}{+$}{product}",            // 9
+    "11:{sum}=1:{product}",                     // 10
+    "-12:C{product}=2:{product}{*$}{number!}",  // 11
+    "13:{product}=3:{number!}",                 // 12
+    "14:{start}=0:{sum}{#literal#}",            // 13
 };
 
 std::string strJoined(const std::vector<std::string>& lines) {
@@ -62,7 +61,8 @@ class CSession {
   json vRequest(const std::string& strMethod, const json& params) {
     const int nId = ++m_nLastId;
     const std::size_t nBefore = client.messages.size();
-    vReceive(json{{"jsonrpc", "2.0"}, {"id", nId}, {"method", strMethod}, {"params", params}}.dump());
+    vReceive(
+        json{{"jsonrpc", "2.0"}, {"id", nId}, {"method", strMethod}, {"params", params}}.dump());
     for (std::size_t i = nBefore; i < client.messages.size(); ++i) {
       if (client.messages[i].value("id", json()) == nId) return client.messages[i];
     }
@@ -71,11 +71,12 @@ class CSession {
   void vOpen(const std::string& strText, const std::string& strUri = kUri,
              const std::string& strLanguage = "lexorbis") {
     vNotify("textDocument/didOpen",
-            {{"textDocument", {{"uri", strUri}, {"languageId", strLanguage}, {"version", 1}, {"text", strText}}}});
+            {{"textDocument",
+              {{"uri", strUri}, {"languageId", strLanguage}, {"version", 1}, {"text", strText}}}});
   }
   void vChange(int nVersion, const json& changes) {
-    vNotify("textDocument/didChange",
-            {{"textDocument", {{"uri", kUri}, {"version", nVersion}}}, {"contentChanges", changes}});
+    vNotify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", nVersion}}},
+                                       {"contentChanges", changes}});
   }
   // The params of every publishDiagnostics since the last call.
   std::vector<json> vecPublished() {
@@ -88,7 +89,8 @@ class CSession {
     m_nSeen = client.messages.size();
     return published;
   }
-  json atPosition(const std::string& strMethod, int nLine, int nCharacter, json extra = json::object()) {
+  json atPosition(const std::string& strMethod, int nLine, int nCharacter,
+                  json extra = json::object()) {
     extra["textDocument"] = {{"uri", kUri}};
     extra["position"] = {{"line", nLine}, {"character", nCharacter}};
     return vRequest(strMethod, extra)["result"];
@@ -138,8 +140,8 @@ std::string strSymbols(const json& symbols, const std::string& strIndent = "") {
     str += strIndent + s["name"].get<std::string>() + " (" + s["detail"].get<std::string>() + ") " +
            std::to_string(s["kind"].get<int>()) + " " +
            std::to_string(s["range"]["start"]["line"].get<int>() + 1) + "-" +
-           std::to_string(s["range"]["end"]["line"].get<int>() + 1) + " @" + strRange(s["selectionRange"]) +
-           "\n";
+           std::to_string(s["range"]["end"]["line"].get<int>() + 1) + " @" +
+           strRange(s["selectionRange"]) + "\n";
     if (s.contains("children")) str += strSymbols(s["children"], strIndent + "  ");
   }
   return str;
@@ -169,20 +171,22 @@ TEST(CLanguageServer, AnswersWhatTheNameUnderTheCursorIs) {
       // Grammar rules, from an element and from the name before "=".
       {"rule element", 8, nColumnOf(8, "{product}"), kProduct + " @9:21:{product}",
        "11:6:{product} 12:4:{product}", "9:21:{product} 10:12:{product} 11:18:{product}"},
-      {"rule name of a line", 8, nColumnOf(8, "{sum}"), kSum + " @9:4:{sum}", "9:4:{sum} 10:4:{sum}",
-       "9:12:{sum} 13:14:{sum}"},
+      {"rule name of a line", 8, nColumnOf(8, "{sum}"), kSum + " @9:4:{sum}",
+       "9:4:{sum} 10:4:{sum}", "9:12:{sum} 13:14:{sum}"},
       {"name after cache flag", 10, nColumnOf(10, "{product}"), kProduct + " @11:6:{product}",
        "11:6:{product} 12:4:{product}", "9:21:{product} 10:12:{product} 11:18:{product}"},
-      {"the brace itself counts", 9, 11, kProduct + " @10:12:{product}", "11:6:{product} 12:4:{product}",
-       "9:21:{product} 10:12:{product} 11:18:{product}"},
+      {"the brace itself counts", 9, 11, kProduct + " @10:12:{product}",
+       "11:6:{product} 12:4:{product}", "9:21:{product} 10:12:{product} 11:18:{product}"},
       // Tokens, from an element and from their definition.
-      {"separator element", 8, nColumnOf(8, "{+$}"), "+$: separator\n  line 4: 1:+\n @9:17:{+$}", "4:3:+",
-       "9:17:{+$}"},
-      {"token rule element", 11, nColumnOf(11, "{number!}"), "number!: token rule\n  line 7: 3:numbers\n @12:16:{number!}",
-       "7:3:numbers", "11:31:{number!} 12:16:{number!}"},
+      {"separator element", 8, nColumnOf(8, "{+$}"), "+$: separator\n  line 4: 1:+\n @9:17:{+$}",
+       "4:3:+", "9:17:{+$}"},
+      {"token rule element", 11, nColumnOf(11, "{number!}"),
+       "number!: token rule\n  line 7: 3:numbers\n @12:16:{number!}", "7:3:numbers",
+       "11:31:{number!} 12:16:{number!}"},
       {"token definition", 3, 2, "+$: separator\n  line 4: 1:+\n @4:3:+", "4:3:+", "9:17:{+$}"},
       {"a word no definition produced", 12, nColumnOf(12, "{#literal#}"),
-       "#literal#: a word that no definition produced\n @13:19:{#literal#}", "null", "13:19:{#literal#}"},
+       "#literal#: a word that no definition produced\n @13:19:{#literal#}", "null",
+       "13:19:{#literal#}"},
       // Nothing there.
       {"the id", 8, 1, "null", "null", "null"},
       {"the priority", 8, nColumnOf(8, "=0") + 1, "null", "null", "null"},
@@ -198,7 +202,8 @@ TEST(CLanguageServer, AnswersWhatTheNameUnderTheCursorIs) {
       EXPECT_EQ("null", c.strHover);
     } else {
       EXPECT_EQ(hover["contents"]["kind"], "plaintext");
-      EXPECT_EQ(hover["contents"]["value"].get<std::string>() + " @" + strRange(hover["range"]), c.strHover);
+      EXPECT_EQ(hover["contents"]["value"].get<std::string>() + " @" + strRange(hover["range"]),
+                c.strHover);
     }
     EXPECT_EQ(strLocations(session.atPosition("textDocument/definition", c.nLine, c.nCharacter)),
               c.strDefinition);
@@ -219,12 +224,14 @@ TEST(CLanguageServer, ReferencesWithTheDeclarationsAreInDocumentOrder) {
 TEST(CLanguageServer, DocumentSymbolsAreTheRulesWithTheirAlternatives) {
   CSession session;
   session.vOpen(strJoined(kLines));
-  EXPECT_EQ(strSymbols(session.vRequest("textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"]),
+  EXPECT_EQ(strSymbols(session.vRequest("textDocument/documentSymbol",
+                                        {{"textDocument", {{"uri", kUri}}}})["result"]),
             "sum (2 alternatives) 12 9-10 @9:4:{sum}\n"
             "  {sum}{+$}{product} (id 10, priority 0) 22 9-9 @9:12:{sum}{+$}{product}\n"
             "  {product} (id 11, priority 1) 22 10-10 @10:12:{product}\n"
             "product (2 alternatives) 12 11-12 @11:6:{product}\n"
-            "  {product}{*$}{number!} (id -12, priority 2, cached) 22 11-11 @11:18:{product}{*$}{number!}\n"
+            "  {product}{*$}{number!} (id -12, priority 2, cached) 22 11-11 "
+            "@11:18:{product}{*$}{number!}\n"
             "  {number!} (id 13, priority 3) 22 12-12 @12:16:{number!}\n"
             "start (1 alternative) 12 13-13 @13:4:{start}\n"
             "  {sum}{#literal#} (id 14, priority 0) 22 13-13 @13:14:{sum}{#literal#}\n");
@@ -257,10 +264,12 @@ TEST(CLanguageServer, CompletesNamesInsideBracesOnTheLineBeingWritten) {
     SCOPED_TRACE(c.pszWhat);
     const json items = session.atPosition("textDocument/completion", c.nLine, c.nCharacter);
     std::string strLabels;
-    for (const json& item : items) strLabels += (strLabels.empty() ? "" : " ") + item["label"].get<std::string>();
+    for (const json& item : items)
+      strLabels += (strLabels.empty() ? "" : " ") + item["label"].get<std::string>();
     EXPECT_EQ(strLabels, c.strLabels);
     if (items.empty()) continue;
-    EXPECT_EQ(strRange(items[0]["textEdit"]["range"], lines) + " -> " + items[0]["textEdit"]["newText"].get<std::string>(),
+    EXPECT_EQ(strRange(items[0]["textEdit"]["range"], lines) + " -> " +
+                  items[0]["textEdit"]["newText"].get<std::string>(),
               c.strEdit);
     EXPECT_EQ(items[0]["detail"], "token rule, 1 definition");
     EXPECT_EQ(items[1]["detail"], "grammar rule, 2 alternatives");
@@ -283,11 +292,13 @@ TEST(CLanguageServer, DiagnosticsAreTheDefinitionErrorsWithTheirColumns) {
            d["code"].get<std::string>() + " | " + d["message"].get<std::string>() + "\n";
   }
   // The message is what lexo check --format=gnu says after "error: ".
-  EXPECT_EQ(str,
-            "4:0-1 1 lexo ANERR_DUPLICATE_CUSTID | ANERR_DUPLICATE_CUSTID: duplicate id 1; line 2 holds it first\n"
-            "5:12-16 1 lexo ANERR_RULEDEF_PART_UNDEFINED | ANERR_RULEDEF_PART_UNDEFINED: undefined element "
-            "{x$}: no separator or token is 'x'\n"
-            "6:6-7 1 lexo ANERR_RULEDEF_WRONG | ANERR_RULEDEF_WRONG: the priority 'q' is not a number\n");
+  EXPECT_EQ(
+      str,
+      "4:0-1 1 lexo ANERR_DUPLICATE_CUSTID | ANERR_DUPLICATE_CUSTID: duplicate id 1; line 2 holds "
+      "it first\n"
+      "5:12-16 1 lexo ANERR_RULEDEF_PART_UNDEFINED | ANERR_RULEDEF_PART_UNDEFINED: undefined "
+      "element {x$}: no separator or token is 'x'\n"
+      "6:6-7 1 lexo ANERR_RULEDEF_WRONG | ANERR_RULEDEF_WRONG: the priority 'q' is not a number\n");
 }
 
 TEST(CLanguageServer, ColumnsAreInTheClientsUnits) {
@@ -303,27 +314,45 @@ TEST(CLanguageServer, ColumnsAreInTheClientsUnits) {
     int nEnd;
   } kCases[] = {
       {"UTF-16 by default", json::object(), 7, 13, 17},
-      {"UTF-8 when offered", {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}, 10, 16, 20},
+      {"UTF-8 when offered",
+       {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}},
+       10,
+       16,
+       20},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszWhat);
     CCollectingClient client;
     CLanguageServer server(client, "9.9");
-    server.vReceive(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
-                         {"params", {{"capabilities", c.capabilities}}}}.dump(), {});
+    server.vReceive(json{{"jsonrpc", "2.0"},
+                         {"id", 1},
+                         {"method", "initialize"},
+                         {"params", {{"capabilities", c.capabilities}}}}
+                        .dump(),
+                    {});
     EXPECT_EQ(client.messages.back()["result"]["capabilities"]["positionEncoding"],
               c.nNameEnd == 7 ? "utf-16" : "utf-8");
-    server.vReceive(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-                         {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lexorbis"},
-                                                       {"version", 1}, {"text", kText}}}}}}.dump(), {});
+    server.vReceive(
+        json{{"jsonrpc", "2.0"},
+             {"method", "textDocument/didOpen"},
+             {"params",
+              {{"textDocument",
+                {{"uri", kUri}, {"languageId", "lexorbis"}, {"version", 1}, {"text", kText}}}}}}
+            .dump(),
+        {});
     ASSERT_EQ(client.messages.size(), 2u);
     const json& range = client.messages[1]["params"]["diagnostics"][0]["range"];
     EXPECT_EQ(range["start"], json({{"line", 2}, {"character", c.nStart}}));
     EXPECT_EQ(range["end"], json({{"line", 2}, {"character", c.nEnd}}));
     // And back: a hover in the client's units finds the rule name.
-    server.vReceive(json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"},
-                         {"params", {{"textDocument", {{"uri", kUri}}},
-                                     {"position", {{"line", 1}, {"character", 3}}}}}}.dump(), {});
+    server.vReceive(
+        json{{"jsonrpc", "2.0"},
+             {"id", 2},
+             {"method", "textDocument/hover"},
+             {"params",
+              {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 1}, {"character", 3}}}}}}
+            .dump(),
+        {});
     EXPECT_EQ(client.messages.back()["result"]["range"]["end"]["character"], c.nNameEnd);
   }
 }
@@ -349,7 +378,8 @@ TEST(CLanguageServer, ChangesPublishOnceThePauseAfterTheLastHasPassed) {
   session.now = t0 + std::chrono::milliseconds(150);
   session.vChange(3, {{{"text", "[tokens]\n1:x\n" + kBroken + "6:{b}=0:{y$}\n"}}});
   EXPECT_EQ(session.server.nextDue(), session.now + CLanguageServer::kDebounce);
-  session.server.vPublishDue(session.now + CLanguageServer::kDebounce - std::chrono::milliseconds(1));
+  session.server.vPublishDue(session.now + CLanguageServer::kDebounce -
+                             std::chrono::milliseconds(1));
   EXPECT_TRUE(session.vecPublished().empty());
 
   // An answer in the pause is about the text as it is now.
@@ -369,10 +399,14 @@ TEST(CLanguageServer, RangedChangesAreAppliedInOrder) {
   CSession session;
   session.vOpen("[tokens]\r\n1:x\r\n[grammar]\r\n5:{a}=0:{y$}\r\n");
   // y -> x on line 4, then a new line after it.
-  session.vChange(2, {{{"range", {{"start", {{"line", 3}, {"character", 9}}}, {"end", {{"line", 3}, {"character", 10}}}}},
-                       {"text", "x"}},
-                      {{"range", {{"start", {{"line", 4}, {"character", 0}}}, {"end", {{"line", 4}, {"character", 0}}}}},
-                       {"text", "6:{b}=0:{z$}\r\n"}}});
+  session.vChange(
+      2,
+      {{{"range",
+         {{"start", {{"line", 3}, {"character", 9}}}, {"end", {{"line", 3}, {"character", 10}}}}},
+        {"text", "x"}},
+       {{"range",
+         {{"start", {{"line", 4}, {"character", 0}}}, {"end", {{"line", 4}, {"character", 0}}}}},
+        {"text", "6:{b}=0:{z$}\r\n"}}});
   session.server.vPublishDue(session.now + CLanguageServer::kDebounce);
   const std::vector<json> published = session.vecPublished();
   ASSERT_EQ(published.size(), 2u);
@@ -394,9 +428,11 @@ TEST(CLanguageServer, ServesGrammarsOnlyAndClearsWhatItClosed) {
   ASSERT_EQ(published.size(), 1u);
   EXPECT_EQ(published[0]["uri"], "file:///g");
   EXPECT_TRUE(published[0]["diagnostics"].empty());
-  EXPECT_TRUE(session.vRequest("textDocument/hover", {{"textDocument", {{"uri", "file:///g"}}},
-                                                      {"position", {{"line", 0}, {"character", 0}}}})["result"]
-                  .is_null());
+  EXPECT_TRUE(
+      session
+          .vRequest("textDocument/hover", {{"textDocument", {{"uri", "file:///g"}}},
+                                           {"position", {{"line", 0}, {"character", 0}}}})["result"]
+          .is_null());
 }
 
 TEST(CLanguageServer, MalformedMessagesGetAnErrorAnswerAndChangeNothing) {
@@ -418,29 +454,35 @@ TEST(CLanguageServer, MalformedMessagesGetAnErrorAnswerAndChangeNothing) {
       {"a batch", "[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"shutdown\"}]", nullptr, -32600},
       {"no jsonrpc", "{\"id\":1,\"method\":\"shutdown\"}", 1, -32600},
       {"wrong jsonrpc", "{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"shutdown\"}", 1, -32600},
-      {"an object as id", "{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"shutdown\"}", nullptr, -32600},
+      {"an object as id", "{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"shutdown\"}", nullptr,
+       -32600},
       {"no method", "{\"jsonrpc\":\"2.0\",\"id\":\"a\"}", "a", -32600},
       {"a number as method", "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":5}", 2, -32600},
       // Requests the server cannot carry out.
       {"unknown method", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"no/such\"}", 3, -32601},
-      {"initialize again", "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"initialize\",\"params\":{}}", 4, -32600},
-      {"params a string", "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"textDocument/hover\",\"params\":\"x\"}", 5,
+      {"initialize again", "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"initialize\",\"params\":{}}",
+       4, -32600},
+      {"params a string",
+       "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"textDocument/hover\",\"params\":\"x\"}", 5,
        -32602},
-      {"params missing", "{\"jsonrpc\":\"2.0\",\"id\":6,\"method\":\"textDocument/hover\"}", 6, -32602},
+      {"params missing", "{\"jsonrpc\":\"2.0\",\"id\":6,\"method\":\"textDocument/hover\"}", 6,
+       -32602},
       {"uri a number",
-       "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"textDocument/definition\",\"params\":{\"textDocument\":{\"uri\":7},"
-       "\"position\":{\"line\":0,\"character\":0}}}",
+       R"({"jsonrpc":"2.0","id":7,"method":"textDocument/definition",)"
+       R"("params":{"textDocument":{"uri":7},"position":{"line":0,"character":0}}})",
        7, -32602},
       {"position a string",
-       "{\"jsonrpc\":\"2.0\",\"id\":8,\"method\":\"textDocument/hover\",\"params\":{\"textDocument\":{\"uri\":\"" +
-           kUri + "\"},\"position\":\"x\"}}",
+       R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover",)"
+       R"("params":{"textDocument":{"uri":")" + kUri + R"("},"position":"x"}})",
        8, -32602},
       // Notifications cannot be answered; the client's log hears of them.
-      {"open without text", "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{}}}",
+      {"open without text",
+       "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{}}}",
        nullptr, 0},
       {"change with a bad range",
-       "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didChange\",\"params\":{\"textDocument\":{\"uri\":\"" + kUri +
-           "\",\"version\":9},\"contentChanges\":[{\"text\":\"lost\"},{\"range\":{\"start\":1},\"text\":\"x\"}]}}",
+       R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+           kUri + R"(","version":9},)" +
+           R"("contentChanges":[{"text":"lost"},{"range":{"start":1},"text":"x"}]}})",
        nullptr, 0},
   };
   CSession session;
@@ -464,7 +506,8 @@ TEST(CLanguageServer, MalformedMessagesGetAnErrorAnswerAndChangeNothing) {
   }
   // The grammar is as it was opened, and the server goes on answering.
   EXPECT_FALSE(session.server.nextDue());
-  EXPECT_EQ(strLocations(session.atPosition("textDocument/definition", 8, nColumnOf(8, "{+$}"))), "4:3:+");
+  EXPECT_EQ(strLocations(session.atPosition("textDocument/definition", 8, nColumnOf(8, "{+$}"))),
+            "4:3:+");
   EXPECT_FALSE(session.server.bExitRequested());
 }
 
@@ -476,17 +519,23 @@ TEST(CLanguageServer, FollowsTheLifecycle) {
     return client.messages.empty() ? json() : client.messages.back();
   };
   // Before initialize: requests are refused, notifications dropped.
-  EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{}})")["error"]["code"],
-            -32002);
-  send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.lexo","languageId":"lexorbis","version":1,"text":"x"}}})");
+  EXPECT_EQ(
+      send(
+          R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{}})")["error"]
+                                                                                           ["code"],
+      -32002);
+  send(
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.lexo","languageId":"lexorbis","version":1,"text":"x"}}})");
   EXPECT_EQ(client.messages.size(), 1u);
 
-  const json init = send(R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"capabilities":{}}})");
+  const json init =
+      send(R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"capabilities":{}}})");
   EXPECT_EQ(init["result"]["serverInfo"], json({{"name", "lexo"}, {"version", "9.9"}}));
   const json& capabilities = init["result"]["capabilities"];
   EXPECT_EQ(capabilities["textDocumentSync"], json({{"openClose", true}, {"change", 1}}));
   EXPECT_EQ(capabilities["completionProvider"]["triggerCharacters"], json({"{"}));
-  for (const char* pszProvider : {"hoverProvider", "definitionProvider", "referencesProvider", "documentSymbolProvider"}) {
+  for (const char* pszProvider :
+       {"hoverProvider", "definitionProvider", "referencesProvider", "documentSymbolProvider"}) {
     EXPECT_EQ(capabilities[pszProvider], true) << pszProvider;
   }
   // An answer to a request of its own it never sent is let pass.
@@ -495,7 +544,10 @@ TEST(CLanguageServer, FollowsTheLifecycle) {
   EXPECT_EQ(client.messages.size(), nBefore);
 
   EXPECT_TRUE(send(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})")["result"].is_null());
-  EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":4,"method":"textDocument/hover","params":{}})")["error"]["code"], -32600);
+  EXPECT_EQ(
+      send(
+          R"({"jsonrpc":"2.0","id":4,"method":"textDocument/hover","params":{}})")["error"]["code"],
+      -32600);
   EXPECT_FALSE(server.bExitRequested());
   send(R"({"jsonrpc":"2.0","method":"exit"})");
   EXPECT_TRUE(server.bExitRequested());
