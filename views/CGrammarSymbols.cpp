@@ -15,6 +15,9 @@
 namespace {
 
 constexpr const char* kLiteralName = "#literal#";
+// A hover is read at a glance; a rule of a thousand alternatives would fill
+// the screen.
+constexpr std::size_t kMaxListed = 20;
 
 bool bBefore(const CSymbolOccurrence& a, const CSymbolOccurrence& b) {
   return a.nLine != b.nLine ? a.nLine < b.nLine : a.nStart < b.nStart;
@@ -189,7 +192,11 @@ std::string CGrammarSymbols::strDescription(std::int32_t nAtom) const {
   if (const CRuleSymbol* const p = pRule(nAtom)) {
     str +=
         p->strName + ": grammar rule, " + strPlural(p->alternatives.size(), "alternative") + "\n";
-    for (const CAlternativeSymbol& alt : p->alternatives) str += strAlternativeLine(alt);
+    const std::size_t nShown = std::min(p->alternatives.size(), kMaxListed);
+    for (std::size_t i = 0; i < nShown; ++i) str += strAlternativeLine(p->alternatives[i]);
+    if (nShown < p->alternatives.size()) {
+      str += "  ... and " + std::to_string(p->alternatives.size() - nShown) + " more\n";
+    }
   }
   for (const CTokenDefinition& token : m_tokens) {
     if (token.nAtom != nAtom) continue;

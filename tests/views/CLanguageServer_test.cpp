@@ -221,6 +221,20 @@ TEST(CLanguageServer, ReferencesWithTheDeclarationsAreInDocumentOrder) {
             "9:21:{product} 10:12:{product} 11:6:{product} 11:18:{product} 12:4:{product}");
 }
 
+TEST(CLanguageServer, AHoverListsTwentyAlternativesAtMost) {
+  CSession session;
+  std::string strText = "[seperators]\n1:+\n[grammar]\n";
+  for (int i = 0; i < 25; ++i)
+    strText += std::to_string(10 + i) + ":{r}=" + std::to_string(i) + ":{+$}\n";
+  session.vOpen(strText);
+  const std::string strHover =
+      session.atPosition("textDocument/hover", 3, 4)["contents"]["value"].get<std::string>();
+  EXPECT_EQ(strHover.substr(0, strHover.find('\n')), "r: grammar rule, 25 alternatives");
+  EXPECT_NE(strHover.find("  line 23: id 29, priority 19: {+$}\n  ... and 5 more\n"),
+            std::string::npos)
+      << strHover;
+}
+
 TEST(CLanguageServer, DocumentSymbolsAreTheRulesWithTheirAlternatives) {
   CSession session;
   session.vOpen(strJoined(kLines));
@@ -473,7 +487,8 @@ TEST(CLanguageServer, MalformedMessagesGetAnErrorAnswerAndChangeNothing) {
        7, -32602},
       {"position a string",
        R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover",)"
-       R"("params":{"textDocument":{"uri":")" + kUri + R"("},"position":"x"}})",
+       R"("params":{"textDocument":{"uri":")" +
+           kUri + R"("},"position":"x"}})",
        8, -32602},
       // Notifications cannot be answered; the client's log hears of them.
       {"open without text",
