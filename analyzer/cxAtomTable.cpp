@@ -20,6 +20,12 @@ cxAtomTable::cxAtomTable() {
 
 cxAtomTable::~cxAtomTable() = default;
 
+std::vector<std::pair<std::string, std::int32_t>> cxAtomTable::vecNamesSorted() const {
+  std::vector<std::pair<std::string, std::int32_t>> pairs(m_names.begin(), m_names.end());
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 void cxAtomTable::vDump(cxAtomDumpSink& sink, std::int32_t* pnCounter) const {
   vDumpTo(sink, pnCounter);
 }

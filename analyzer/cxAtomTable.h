@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class cxTokenRule;
 class cxTokenizerMap;
@@ -83,6 +85,8 @@ class cxAtomTable : public cxAtomDumpable {
   void vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom);
 
   std::int32_t nNextId() const { return m_nNextId; }
+  // Every (name, id) pair, sorted by name.
+  std::vector<std::pair<std::string, std::int32_t>> vecNamesSorted() const;
 
  private:
   void vEnterNode(const cxTokenMapNode& node);

@@ -11,6 +11,7 @@
 
 #include "cli/CLexoCommands.h"
 #include "cli/CLexoInsight.h"
+#include "cli/CLexoLsp.h"
 
 namespace {
 
@@ -141,6 +142,13 @@ int main(int argc, char** argv) {
   pDiagram->add_option("--rule", diagram.strRule, "the grammar rule to draw")->required();
   CLI::Option* const pSvg =
       pDiagram->add_option("--svg", strSvg, "write the diagram as SVG to this file");
+  // lexo lsp: the language server.
+  CLI::App* const pLsp = app.add_subcommand(
+      "lsp", "run the language server for grammar files on standard input and output");
+  bool bStdio = false;
+  pLsp->add_flag("--stdio", bStdio,
+                 "talk over standard input and output (the only way; accepted for clients that "
+                 "pass it)");
 
   try {
     app.parse(argc, argv);
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
   if (pSvg->count() > 0) diagram.strSvg = strSvg;
 
   try {
+    if (pLsp->parsed()) return nRunLsp();
     if (pCheck->parsed()) {
       const ECheckFormat eFormat =
           strCheckFormat == "gnu" ? ECheckFormat::Gnu : ECheckFormat::Report;

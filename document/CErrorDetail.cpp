@@ -201,6 +201,38 @@ class CDetailComposer {
     return strGeneric(m_failure);
   }
 
+  // Mirrors strDetail's reading of the line, so that the range is the part
+  // the detail talks about.
+  CColumnRange columns() const {
+    const std::size_t nColon = m_strLine.find(':');
+    const std::size_t nEq = m_strLine.find('=');
+    const EPart ePart = m_roles[m_nLine].ePart;
+    if (m_failure.nCode == ANERR_DUPLICATE_CUSTID) {
+      const bool bIdFirst =
+          nColon != std::string_view::npos &&
+          (ePart != EPart::Grammar || nEq == std::string_view::npos || nColon < nEq);
+      return bIdFirst ? range(0, nColon) : CColumnRange{};
+    }
+    if (nColon == std::string_view::npos) return {};
+    if (ePart == EPart::Tokens) {
+      if (m_failure.nCode == ERR_INVALID_RULE) {
+        std::uint32_t nId = 0;
+        if (eReadTokenId(m_strLine.substr(0, nColon), nId) != ENumberReading::Ok) {
+          return range(0, nColon);
+        }
+        return m_roles[m_nLine].eSection == ESection::None ? CColumnRange{}
+                                                           : range(nColon + 1, m_strLine.size());
+      }
+      if (m_failure.nCode == ERR_TOKEN_RULE_INIT) return range(nColon + 1, m_strLine.size());
+      return {};
+    }
+    if (ePart != EPart::Grammar || !bHasRuleForm()) return {};
+    if (m_failure.nCode == ANERR_RULEDEF_WRONG) return ruleFormColumns(nColon, nEq);
+    if (m_failure.nCode == ANERR_RULEDEF_EXPR_WRONG) return shapeColumns(nColon, nEq);
+    if (m_failure.nCode == ANERR_RULEDEF_PART_UNDEFINED) return undefinedColumns();
+    return {};
+  }
+
   static std::string strGeneric(const CEngineFailure& failure) {
     return "the engine stopped here" +
            (failure.strText.empty() ? std::string() : " at " + strQuoted(failure.strText));
@@ -448,6 +480,56 @@ class CDetailComposer {
            (bClosed ? "" : "; its closing brace is missing");
   }
 
+  static CColumnRange range(std::size_t nStart, std::size_t nEnd) {
+    return {static_cast<std::int32_t>(nStart), static_cast<std::int32_t>(nEnd)};
+  }
+
+  // The id before the name, else the priority.
+  CColumnRange ruleFormColumns(std::size_t nColon, std::size_t nEq) const {
+    std::int32_t nValue = 0;
+    if (nColon < nEq && eReadCustomId(m_strLine.substr(0, nColon), nValue) != ENumberReading::Ok) {
+      return range(0, nColon);
+    }
+    const std::size_t nPrioEnd = nExpressionStart() - 1;
+    const std::string_view strPrio = m_strLine.substr(nEq + 1, nPrioEnd - nEq - 1);
+    if (eReadPriority(strPrio, nValue) != ENumberReading::Ok) {
+      return range(nEq + 1, nPrioEnd);
+    }
+    return {};
+  }
+
+  // The rule name when it is the fault, else the character where the
+  // elements stop.
+  CColumnRange shapeColumns(std::size_t nColon, std::size_t nEq) const {
+    const std::size_t nFlags = nColon < nEq ? nColon + 1 : 0;
+    std::size_t nName = nFlags;
+    while (nName < nEq && std::isalpha(static_cast<unsigned char>(m_strLine[nName]))) ++nName;
+    const std::string_view strName = m_strLine.substr(nName, nEq - nName);
+    if (strName.size() < 3 || strName.front() != '{' || strName.back() != '}') {
+      // The letters may have been meant as the name.
+      return nFlags < nEq ? range(nFlags, nEq) : CColumnRange{};
+    }
+    const std::size_t nExpr = nExpressionStart();
+    std::size_t nStop = 0;
+    vecScanElements(std::string(m_strLine.substr(nExpr)), nStop);
+    if (nStop == std::string::npos) return {};
+    return range(nExpr + nStop, nExpr + nStop + 1);
+  }
+
+  CColumnRange undefinedColumns() const {
+    const std::size_t nExpr = nExpressionStart();
+    std::size_t nStop = 0;
+    const std::vector<cxaElementSpan> vecSpans =
+        vecScanElements(std::string(m_strLine.substr(nExpr)), nStop);
+    if (m_failure.nValue < 0 || static_cast<std::size_t>(m_failure.nValue) >= vecSpans.size()) {
+      return {};
+    }
+    const cxaElementSpan& span = vecSpans[static_cast<std::size_t>(m_failure.nValue)];
+    const std::size_t nEnd =
+        span.nClose == std::string::npos ? m_strLine.size() : nExpr + span.nClose + 1;
+    return range(nExpr + span.nOpen, nEnd);
+  }
+
   const CEngineFailure& m_failure;
   const std::vector<CDocLine>& m_lines;
   const std::vector<CLineRole> m_roles;
@@ -462,4 +544,9 @@ std::string strErrorDetail(const CEngineFailure& failure, const std::vector<CDoc
     return "no line could be blamed; " + CDetailComposer::strGeneric(failure);
   }
   return CDetailComposer(failure, lines).strDetail();
+}
+
+CColumnRange errorColumns(const CEngineFailure& failure, const std::vector<CDocLine>& lines) {
+  if (failure.nLine < 0 || static_cast<std::size_t>(failure.nLine) >= lines.size()) return {};
+  return CDetailComposer(failure, lines).columns();
 }

@@ -27,6 +27,16 @@ struct CDefinitionError {
   std::int32_t nLine = -1;  // index in the document's lines; -1 when none could be blamed
   std::string strName;      // the code's name, as in the report block
   std::string strDetail;    // what is wrong, in words
+  // The offending element's byte offsets in the line, [nColumn, nColumnEnd),
+  // where known; both -1 when the fault is the line as a whole.
+  std::int32_t nColumn = -1;
+  std::int32_t nColumnEnd = -1;
+};
+
+// A range of bytes in one line; both -1 when not known.
+struct CColumnRange {
+  std::int32_t nStart = -1;
+  std::int32_t nEnd = -1;
 };
 
 // The last line of a report whose collection used up its passes.
@@ -37,3 +47,7 @@ inline constexpr std::string_view kPassLimitNote =
 // The detail of a failure. The lines are the document's at the time of the
 // compilation that failed: those with bError set were left out of it.
 std::string strErrorDetail(const CEngineFailure& failure, const std::vector<CDocLine>& lines);
+// Where in the failing line the fault lies: the id, the priority, the
+// element or the definition text it is about; unknown when the line as a
+// whole is wrong or there is no line.
+CColumnRange errorColumns(const CEngineFailure& failure, const std::vector<CDocLine>& lines);

@@ -198,7 +198,9 @@ bool CLexorbisDoc::CollectErrors(std::string& strReport) {
     failure.nLine = nBlamedLine(failure.strText, failure.nLine);
     // Composed before the line is marked: the detail reads the lines as
     // this compilation saw them.
-    m_errors.push_back({failure.nLine, strName, strErrorDetail(failure, m_lines)});
+    const CColumnRange columns = errorColumns(failure, m_lines);
+    m_errors.push_back({failure.nLine, strName, strErrorDetail(failure, m_lines), columns.nStart,
+                        columns.nEnd});
     if (failure.nLine < 0) {
       // Nothing to leave out: another pass would fail the same way.
       strReport += strReportBlock(strName, 0, failure.strText);

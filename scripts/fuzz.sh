@@ -20,6 +20,13 @@ seed() {
         name=$(basename "$grammar" .lexo)
         { cat "$grammar"; printf '\0'; head -c 20 "$root/examples/$name.txt"; } > "$dir/$name"
       done ;;
+    fuzz_lsp)
+      # A grammar, then a change that mends a line and a hover on it.
+      local change='{"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///f.lexo","version":2},"contentChanges":[{"range":{"start":{"line":10,"character":17},"end":{"line":10,"character":18}},"text":"+"}]}}'
+      local hover='{"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///f.lexo"},"position":{"line":10,"character":12}}}'
+      { cat "$root/tests/cli/fixtures/lsp.lexo"; printf '\0'
+        printf 'Content-Length: %d\r\n\r\n%s' "${#change}" "$change"
+        printf 'Content-Length: %d\r\n\r\n%s' "${#hover}" "$hover"; } > "$dir/lsp" ;;
   esac
 }
 

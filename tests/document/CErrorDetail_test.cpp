@@ -148,3 +148,47 @@ TEST(CErrorDetail, AFailureWithoutALineSaysSo) {
   const CEngineFailure failure{ERR_INVALID_RULE, "abc", 0, -1};
   EXPECT_EQ(strErrorDetail(failure, {}), "no line could be blamed; the engine stopped here at 'abc'");
 }
+
+// What the column range of each error covers: the part of the line the
+// detail talks about, or "-" when the line as a whole is at fault.
+TEST(CErrorDetail, ColumnsCoverThePartAtFault) {
+  const struct {
+    const char* pszWhat;
+    std::string strText;
+    std::string strCovered;
+  } kCases[] = {
+      // Token definitions.
+      {"id that is no number", "[seperators]\nx:-\n", "x"},
+      {"separator defined twice", "[seperators]\n1:+\n2:+\n", "+"},
+      {"duplicate token id", "[seperators]\n5:+\n5:-\n", "5"},
+      {"no colon", "[tokens]\nabc\n", "-"},
+      {"definition before any section", "1:+\n", "-"},
+      // Grammar lines.
+      {"undefined element", kTokens + "3:{a}=0:{+$}{y$}{+$}\n", "{y$}"},
+      {"undefined element left open", kTokens + "3:{a}=0:{+$}{yy\n", "{yy"},
+      {"grammar id that is no number", kTokens + "q:{a}=0:{+$}\n", "q"},
+      {"priority that is no number", kTokens + "3:{a}= x :{+$}\n", " x "},
+      {"blank between elements", kTokens + "3:{a}=0:{+$} {+$}\n", " "},
+      {"rule name without braces", kTokens + "3:a=0:{+$}\n", "a"},
+      {"duplicate grammar id", kTokens + "3:{a}=0:{+$}\n3:{b}=0:{+$}\n", "3"},
+      {"grammar line without an id as a duplicate", kTokens + "{a}=0:{+$}\n{b}=0:{+$}\n", "-"},
+      {"no priority", kTokens + "3:{a}\n", "-"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszWhat);
+    RecordingPrompter prompter;
+    CLexorbisDoc doc(prompter);
+    CMemoryEditor editor(c.strText);
+    std::string strReport;
+    doc.ReparseFromEditor(editor, strReport);
+    ASSERT_EQ(doc.errors().size(), 1u) << strReport;
+    const CDefinitionError& error = doc.errors().front();
+    const std::string& strLine = doc.line(error.nLine).strLine;
+    ASSERT_LE(error.nColumn, error.nColumnEnd);
+    ASSERT_LE(error.nColumnEnd, static_cast<std::int32_t>(strLine.size()));
+    const std::string strCovered =
+        error.nColumn < 0 ? "-" : strLine.substr(static_cast<std::size_t>(error.nColumn),
+                                                 static_cast<std::size_t>(error.nColumnEnd - error.nColumn));
+    EXPECT_EQ(strCovered, c.strCovered);
+  }
+}

@@ -1,0 +1,84 @@
+// Any bytes as what a language client sends: the part before the first NUL
+// is a grammar the client opens, the rest the framed messages that follow.
+// Then every request that takes a position is asked at a spread of places
+// in the grammar; none may throw, crash or send a message that is no JSON.
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "views/CLanguageServer.h"
+#include "views/CLspFraming.h"
+
+namespace {
+
+class CCheckingClient final : public CLanguageClient {
+ public:
+  void vSend(const std::string& strBody) override { (void)nlohmann::json::parse(strBody); }
+};
+
+std::string strMessage(const nlohmann::json& message) { return message.dump(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+  if (nSize > 16 * 1024) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
+  const std::size_t nSplit = bytes.find('\0');
+  const std::string_view strGrammar = bytes.substr(0, nSplit);
+  const std::string_view strStream =
+      nSplit == std::string_view::npos ? std::string_view() : bytes.substr(nSplit + 1);
+
+  CCheckingClient client;
+  CLanguageServer server(client, "0");
+  const CLanguageServer::Clock::time_point now{};
+  const std::string kUri = "file:///f.lexo";
+  server.vReceive(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})",
+                  now);
+  // The grammar goes in as JSON text, which holds only UTF-8: other bytes
+  // are replaced, as a client would have to.
+  server.vReceive(nlohmann::json{{"jsonrpc", "2.0"},
+                                 {"method", "textDocument/didOpen"},
+                                 {"params",
+                                  {{"textDocument",
+                                    {{"uri", kUri},
+                                     {"languageId", "lexorbis"},
+                                     {"version", 1},
+                                     {"text", std::string(strGrammar)}}}}}}
+                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  now);
+  CLspMessageReader reader;
+  reader.vFeed(strStream);
+  CLspFrame frame;
+  while (reader.bNext(frame) && !server.bExitRequested()) {
+    if (frame.bFault) {
+      server.vReceiveFault(frame.strText);
+    } else {
+      server.vReceive(frame.strText, now);
+    }
+  }
+  server.vPublishDue(now + CLanguageServer::kDebounce);
+  for (const char* pszMethod : {"textDocument/hover", "textDocument/definition",
+                                "textDocument/references", "textDocument/completion"}) {
+    for (int nLine = 0; nLine < 16; ++nLine) {
+      for (const int nCharacter : {2, 12}) {
+        server.vReceive(strMessage({{"jsonrpc", "2.0"},
+                                    {"id", 1},
+                                    {"method", pszMethod},
+                                    {"params",
+                                     {{"textDocument", {{"uri", kUri}}},
+                                      {"position", {{"line", nLine}, {"character", nCharacter}}},
+                                      {"context", {{"includeDeclaration", true}}}}}}),
+                        now);
+      }
+    }
+  }
+  server.vReceive(strMessage({{"jsonrpc", "2.0"},
+                              {"id", 2},
+                              {"method", "textDocument/documentSymbol"},
+                              {"params", {{"textDocument", {{"uri", kUri}}}}}}),
+                  now);
+  return 0;
+}
