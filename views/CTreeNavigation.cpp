@@ -94,7 +94,12 @@ CDisplayNode* pStepFrom(CDisplayBranch& root, const CDisplayNode* pFrom, ETreeSt
 std::int32_t nScrollToShow(std::int32_t nLow, std::int32_t nHigh, std::int32_t nScroll,
                            std::int32_t nClient, std::int32_t nScrollMax) {
   std::int32_t nNew = nScroll;
-  if (nHigh - nLow > nClient || nLow < nScroll) {
+  const bool bInView = nLow < nScroll + nClient && nHigh > nScroll;
+  if (nHigh - nLow > nClient) {
+    // Part of a wide box in view is enough: jumping to its start would
+    // lose the place.
+    if (!bInView) nNew = nLow;
+  } else if (nLow < nScroll) {
     nNew = nLow;
   } else if (nHigh > nScroll + nClient) {
     nNew = nHigh - nClient;

@@ -28,7 +28,7 @@ CDisplayNode* pStepFrom(CDisplayBranch& root, const CDisplayNode* pFrom, ETreeSt
 
 // The scroll position that brings the stretch [nLow, nHigh) of content into
 // a client of nClient pixels scrolled to nScroll, moving as little as it
-// can; a stretch wider than the client shows its beginning. Within 0 to
-// nScrollMax.
+// can; a stretch wider than the client stays where it is when part of it
+// shows, else it shows its beginning. Within 0 to nScrollMax.
 std::int32_t nScrollToShow(std::int32_t nLow, std::int32_t nHigh, std::int32_t nScroll,
                            std::int32_t nClient, std::int32_t nScrollMax);

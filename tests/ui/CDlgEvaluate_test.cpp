@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -38,6 +40,7 @@
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "ui/CCommands.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
@@ -136,10 +139,18 @@ struct Dialog {
     if (!text || !rules || !tokenize || !analyze || !tree) qFatal("controls missing");
   }
 
+  // Clicks the button and waits until the run it started has shown its
+  // result (a minute at most), closing the message boxes on the way.
   QStringList click(const char* pszButton) {
     auto* const pButton = dlg.findChild<QPushButton*>(pszButton);
     if (pButton == nullptr) qFatal("no button %s", pszButton);
-    return modalsDuring([pButton] { pButton->click(); });
+    return modalsDuring([this, pButton] {
+      pButton->click();
+      if (!bSettled()) qWarning("the run did not end");
+    });
+  }
+  bool bSettled() {
+    return QTest::qWaitFor([this] { return !dlg.bRunning(); }, 60000);
   }
   QStringList evaluate(const QString& strSample) {
     text->setPlainText(strSample);
@@ -183,6 +194,11 @@ void vChooseFromMenu(CParseTreeWnd& wnd, QPoint pt, const QString& strItem) {
 }
 
 constexpr const char* kArithmetic = "2 * (3 + 4) - 10 / 5";
+
+QSettings settings() {
+  return QSettings(QString::fromLatin1(kSettingsOrganisation),
+                   QString::fromLatin1(kSettingsApplication));
+}
 
 // The display `lexo parse` prints for a sample, from an engine of its own:
 // the same engine calls and the same display builder, without the dialog.
@@ -267,6 +283,14 @@ class CDlgEvaluateTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // Every test starts as the program's first start would.
+  void init() {
+    settings().remove(QStringLiteral("evaluation"));
+    settings().remove(QStringLiteral("engine"));
+    CDlgEvaluate::vForgetSession();
+  }
+
   void theRulesAreListedSortedWithTheirAtomIds() {
     OpenDoc open("arithmetic.lexo");
     Dialog d(open, true);
@@ -434,7 +458,10 @@ class CDlgEvaluateTest : public QObject {
     auto* const pEvaluate = d.dlg.findChild<QPushButton*>("buttonEvaluate");
     pEvaluate->setFocus();
     d.text->setPlainText("(");
-    QCOMPARE(modalsDuring([&] { QTest::keyClick(pEvaluate, Qt::Key_Return); }),
+    QCOMPARE(modalsDuring([&] {
+               QTest::keyClick(pEvaluate, Qt::Key_Return);
+               QVERIFY(d.bSettled());
+             }),
              QStringList("lexo: Syntax error.\nsample:1:2: syntax error: unexpected end of input; "
                          "expected one of: '(', number\n  (\n   ^"));
     QVERIFY(d.dlg.isVisible());

@@ -172,6 +172,7 @@ TEST(CTreeNavigation, ScrollingShowsAStretchMovingAsLittleAsItCan) {
       {150, 170, 0, 100, 500, 70},    // right of the client: its end at the edge
       {30, 40, 50, 100, 500, 30},     // left of it: its start at the edge
       {100, 400, 0, 100, 500, 100},   // wider than the client: its start
+      {100, 400, 150, 100, 500, 150}, // but not while part of it shows
       {480, 600, 0, 100, 450, 450},   // within the range
       {-20, 10, 0, 100, 0, 0},
   };
