@@ -190,9 +190,9 @@ CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pPa
     vStartEvaluation(false, m_bRebalanceChoice);
   });
   connect(m_pEditText, &QPlainTextEdit::textChanged, this, &CDlgEvaluate::vSampleChanged);
-  connect(m_pComboRule, &QComboBox::currentIndexChanged, this, &CDlgEvaluate::vScheduleTyping);
+  connect(m_pComboRule, &QComboBox::currentIndexChanged, this, &CDlgEvaluate::vInputChanged);
   // As you type, the sample kept from last time shows its tree again.
-  if (bRecalled) vScheduleTyping();
+  if (bRecalled && bAsYouType()) m_typingTimer.start();
 }
 
 CDlgEvaluate::~CDlgEvaluate() {
@@ -337,7 +337,7 @@ void CDlgEvaluate::vCreateOptions(const CDialogUnits& du) {
   connect(m_pCheckAsYouType, &QCheckBox::toggled, this, [this](bool bOn) {
     settings().setValue(QString::fromLatin1(kKeyAsYouType), bOn);
     if (bOn) {
-      vScheduleTyping();
+      m_typingTimer.start();
     } else {
       m_typingTimer.stop();
     }
@@ -483,7 +483,7 @@ void CDlgEvaluate::vEndBusy() {
   m_pWndParseTree->setEnabled(true);
 }
 
-void CDlgEvaluate::vStop() {
+void CDlgEvaluate::vStop(bool bSayStopped) {
   if (!bRunning()) return;
   m_pWorker->vCancel();
   m_nRunning = 0;
@@ -494,7 +494,7 @@ void CDlgEvaluate::vStop() {
   // A stopped run has no times.
   m_pLabelTokenizeMsec->clear();
   m_pLabelAnalyzeMsec->clear();
-  vSetMessageLine(QStringLiteral("Stopped."), false);
+  if (bSayStopped) vSetMessageLine(QStringLiteral("Stopped."), false);
 }
 
 void CDlgEvaluate::vStopAndWait() {
@@ -528,7 +528,6 @@ void CDlgEvaluate::vShowEvaluation(CEvaluationOutcome& outcome) {
   const CEvaluation& eval = *m_pEval;
   m_nResultChanges = m_nRunChanges;
   m_positions = CSamplePositions(m_strRunSample);
-  m_bRebalanced = eval.bRebalanced();
   // A prefix that matched is drawn all the same: it shows how far the rule got.
   m_pWndParseTree->SetTree(std::move(outcome.pDisplay));
   if (eval.bTimed()) {
@@ -566,7 +565,6 @@ void CDlgEvaluate::vShowRebalancing(CEvaluationOutcome& outcome) {
     if (m_bRunReports) vShowMessage(eval.strMessage());
     return;
   }
-  m_bRebalanced = true;
   m_pWndParseTree->SetTree(std::move(outcome.pDisplay));
 }
 
@@ -574,11 +572,18 @@ void CDlgEvaluate::vSampleChanged() {
   ++m_nSampleChanges;
   // The lit text belonged to the sample as it was.
   if (m_bHasSpanHighlight) vHighlightBox(nullptr, false);
-  vScheduleTyping();
+  vInputChanged();
 }
 
-void CDlgEvaluate::vScheduleTyping() {
-  if (m_pCheckAsYouType != nullptr && m_pCheckAsYouType->isChecked()) m_typingTimer.start();
+void CDlgEvaluate::vInputChanged() {
+  if (!bAsYouType()) return;
+  // A run on the input as it was is of no use any more.
+  vStop(false);
+  m_typingTimer.start();
+}
+
+bool CDlgEvaluate::bAsYouType() const {
+  return m_pCheckAsYouType != nullptr && m_pCheckAsYouType->isChecked();
 }
 
 void CDlgEvaluate::vPreset(const std::string& strRule, const std::string& strSample,
@@ -632,20 +637,19 @@ void CDlgEvaluate::OnSaveAsCase() {
   // stops, and the tree shown goes with the tokens the case drops; both
   // are made again afterwards.
   const bool bWasRunning = bRunning();
-  const bool bWasRebalanced = m_bRebalanced || m_bRebalanceChoice;
   const bool bHadResult = m_pEval != nullptr || !m_pLabelTokenizeMsec->text().isEmpty();
   vStopAndWait();
 
   CNewCase newCase;
   newCase.strName = ask.textValue().trimmed().toStdString();
   newCase.strRule = m_pCompiler->atoms().strAtomName(nRule);
-  newCase.bRebalance = m_bRebalanced;
+  newCase.bRebalance = m_bRebalanceChoice;
   newCase.strSample = strSampleText();
 
   vDropTree();
   std::string strError;
   const bool bSaved = bAppendNewCase(*m_pCompiler, strCasePath, newCase, strError);
-  if (bHadResult || bWasRunning) vStartEvaluation(false, bWasRebalanced);
+  if (bHadResult || bWasRunning) vStartEvaluation(false, m_bRebalanceChoice);
   if (!bSaved) {
     vShowMessage(strError);
     return;
@@ -655,7 +659,6 @@ void CDlgEvaluate::OnSaveAsCase() {
 
 void CDlgEvaluate::vDisposeResult() {
   m_pWorker->vDispose(m_pWndParseTree->pTakeTree(), std::move(m_pEval));
-  m_bRebalanced = false;
 }
 
 void CDlgEvaluate::vDropTree() {
@@ -810,8 +813,7 @@ void CDlgEvaluate::vRemember() const {
       strPath.empty() ? QString() : QFileInfo(qstrFromPath(strPath)).absoluteFilePath();
   QString qstrSample = m_pEditText->document()->toRawText();
   qstrSample.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  const CRemembered remembered{qstrSample, m_pComboRule->currentText(),
-                               m_bRebalanced || m_bRebalanceChoice};
+  const CRemembered remembered{qstrSample, m_pComboRule->currentText(), m_bRebalanceChoice};
   sessionMemory()[qstrPath] = remembered;
   if (!qstrPath.isEmpty()) vStore(qstrPath, remembered);
 }

@@ -128,8 +128,9 @@ class CDlgEvaluate : public QDialog {
   void vOnOutcome(CEvaluationOutcome& outcome);
   void vShowEvaluation(CEvaluationOutcome& outcome);
   void vShowRebalancing(CEvaluationOutcome& outcome);
-  // Stop: the run ends, its tree and times with it.
-  void vStop();
+  // Stop: the run ends, its tree and times with it; the message line says
+  // so when asked.
+  void vStop(bool bSayStopped = true);
   // Waits for the worker to let go of the engine: a run is cancelled.
   void vStopAndWait();
   void vBeginBusy(EJob eJob, bool bReport);
@@ -138,7 +139,10 @@ class CDlgEvaluate : public QDialog {
   void vShowStage();
   void vRunPreset();
   void vSampleChanged();
-  void vScheduleTyping();
+  // As you type, a change of the sample or the rule stops a run and
+  // evaluates anew once the input has rested.
+  void vInputChanged();
+  bool bAsYouType() const;
   // The atom id of the selected rule, or 0 when none is selected.
   std::int32_t nSelectedRule() const;
   // The sample as the engine reads it: UTF-8, line breaks as CR LF.
@@ -177,9 +181,8 @@ class CDlgEvaluate : public QDialog {
   CLexorbisView* m_pGrammarView = nullptr;  // not owned
   // The last result shown, with its tree; none while a rebalancing runs.
   std::unique_ptr<CEvaluation> m_pEval;
-  // The last tree shown was rebalanced: a saved case asks for rebalancing.
-  bool m_bRebalanced = false;
-  // Rebalance was the user's last choice: runs as you type rebalance too.
+  // Rebalance was the user's last choice, not Evaluate: runs as you type
+  // rebalance too, and a saved case asks for rebalancing.
   bool m_bRebalanceChoice = false;
   bool m_bPresetPending = false;
   bool m_bPresetRebalance = false;

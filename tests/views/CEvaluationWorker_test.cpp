@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,27 +24,38 @@ constexpr const char* kGrammar =
     "[seperators]\n0:\\x20\n0:\\n\n1:+\n2:*\n[rules]\n3:numbers\n[grammar]\n"
     "10:{e}=1:{e}{+$}{t}\n11:{e}=1:{t}\n12:{t}=2:{t}{*$}{number!}\n13:{t}=2:{number!}\n";
 
-// Enough work that a run is still going when the test looks at it.
-std::string strLongSample() {
-  std::string s;
-  for (int i = 0; i < 300000; ++i) s += "1 + 2 * 3 + 4 * 5\n";
-  return s + "6";
-}
+// Alternatives that begin alike, recurse on the right and are not cached
+// read the same text again for each other: forty "a" take 2^40 tries, so a
+// run goes on until it is cancelled.
+constexpr const char* kSlowGrammar =
+    "[seperators]\n0:\\x20\n1:a\n2:b\n3:c\n4:d\n[grammar]\n"
+    "10:{s}=0:{a$}{s}{b$}\n11:{s}=0:{a$}{s}{c$}\n12:{s}=0:{a$}\n";
 
 struct Harness {
-  Harness()
-      : pEngine(pCompile(kGrammar)),
+  explicit Harness(const char* pszGrammar = kGrammar)
+      : pEngine(pCompile(pszGrammar)),
         worker(*pEngine, [this](std::unique_ptr<CEvaluationOutcome> p) {
           const std::lock_guard lock(mutex);
           outcomes.push_back(std::move(p));
           arrived.notify_all();
         }) {}
-  ~Harness() { worker.vWaitIdle(); }
+  ~Harness() {
+    worker.vCancel();
+    worker.vWaitIdle();
+  }
 
-  CEvaluationJob job(const std::string& strSample) const {
+  CEvaluationJob job(const std::string& strSample, const char* pszRule = "e") const {
     CEvaluationJob j;
-    j.nRule = pEngine->atoms().nAtomByName("e");
+    j.nRule = pEngine->atoms().nAtomByName(pszRule);
     j.strSample = strSample;
+    return j;
+  }
+  // A run that ends only when it is cancelled.
+  CEvaluationJob endlessJob() const {
+    std::string strSample;
+    for (int i = 0; i < 40; ++i) strSample += "a ";
+    CEvaluationJob j = job(strSample + "d", "s");
+    j.options.nMaxSteps = INT64_MAX;
     return j;
   }
   // Waits (at most a minute) for n outcomes in all.
@@ -95,13 +107,21 @@ TEST(CEvaluationWorker, AJobDeliversItsEvaluationAndDisplayTree) {
             "line 1, column 4: unexpected end of input; expected number");
 }
 
-TEST(CEvaluationWorker, ARunReportsItsStagesAndANewerJobCancelsIt) {
-  Harness h;
-  h.worker.nSubmit(h.job(strLongSample()));
-  ASSERT_TRUE(h.bAwaitStage(EEvaluationStage::Tokenizing));
+TEST(CEvaluationWorker, TheEndlessRunOnlyEndsAtALimit) {
+  Harness h(kSlowGrammar);
+  CEvaluationJob job = h.endlessJob();
+  job.options.nMaxSteps = 1000000;
+  h.worker.nSubmit(std::move(job));
+  ASSERT_TRUE(h.bAwait(1));
+  EXPECT_EQ(h.outcomes[0]->pEvaluation->strErrorName(), "ANERR_BUDGET_EXCEEDED");
+}
+
+TEST(CEvaluationWorker, ARunReportsItsStageAndANewerJobCancelsIt) {
+  Harness h(kSlowGrammar);
+  h.worker.nSubmit(h.endlessJob());
   ASSERT_TRUE(h.bAwaitStage(EEvaluationStage::Analyzing));
   EXPECT_TRUE(h.worker.bBusy());
-  const std::uint64_t nNewer = h.worker.nSubmit(h.job("7"));
+  const std::uint64_t nNewer = h.worker.nSubmit(h.job("a", "s"));
   ASSERT_TRUE(h.bAwait(1));
   h.worker.vWaitIdle();
   // The long run delivered nothing; only the newer job did.
@@ -112,16 +132,17 @@ TEST(CEvaluationWorker, ARunReportsItsStagesAndANewerJobCancelsIt) {
 }
 
 TEST(CEvaluationWorker, CancelStopsTheRunAndDropsTheWaitingJob) {
-  Harness h;
-  h.worker.nSubmit(h.job(strLongSample()));
-  ASSERT_TRUE(h.bAwaitStage(EEvaluationStage::Tokenizing));
+  Harness h(kSlowGrammar);
+  h.worker.nSubmit(h.endlessJob());
+  ASSERT_TRUE(h.bAwaitStage(EEvaluationStage::Analyzing));
+  h.worker.nSubmit(h.job("a", "s"));  // waits behind it
   h.worker.vCancel();
   h.worker.vWaitIdle();
   EXPECT_TRUE(h.outcomes.empty());
   EXPECT_EQ(h.worker.nCancelledJobs(), 1u);
   EXPECT_FALSE(h.worker.bBusy());
   // The engine is free and whole again: the next job runs as ever.
-  h.worker.nSubmit(h.job("1 * 2"));
+  h.worker.nSubmit(h.job("a a a b b", "s"));
   ASSERT_TRUE(h.bAwait(1));
   EXPECT_TRUE(h.outcomes[0]->pEvaluation->bMatched());
   EXPECT_FALSE(h.pEngine->tokenizer().bHasInput());
