@@ -159,6 +159,7 @@ constexpr int kMarkSpan = 2;
 // The lit text of a box: the tint of the hot box, paler.
 const QColor kSpanBackground(210, 210, 246);
 const QColor kMessageError(192, 0, 0);
+const QColor kFailureBackground(255, 222, 222);
 
 }  // namespace
 
@@ -768,6 +769,8 @@ void CDlgEvaluate::vApplyExtraSelections() {
     QTextCharFormat format;
     format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     format.setUnderlineColor(Qt::red);
+    // The wave alone is hard to see under a narrow character.
+    format.setBackground(kFailureBackground);
     add(m_nFailFrom, m_nFailTo, format, kMarkFailure);
   }
   m_pEditText->setExtraSelections(selections);
@@ -780,7 +783,7 @@ void CDlgEvaluate::vSelectBoxAtCaret() {
   // A drag selects text, not a box.
   if (cursor.hasSelection()) return;
   const std::int32_t nOffset = m_positions.nSampleOffset(cursor.position());
-  m_pWndParseTree->vSelect(pBoxAtOffset(const_cast<CDisplayBranch&>(*pRoot), nOffset));
+  m_pWndParseTree->vSelect(pBoxAtOffset(*pRoot, nOffset));
 }
 
 void CDlgEvaluate::vGoToGrammarLine(const CDisplayNode* pBox) {

@@ -124,10 +124,12 @@ std::unique_ptr<CDisplayBranch> CParseTreeWnd::pTakeTree() {
   return pRoot;
 }
 
-void CParseTreeWnd::vSelect(CDisplayNode* pBox) {
-  if (pBox != nullptr && m_layout.pFind(pBox) == nullptr) pBox = nullptr;
-  if (pBox != nullptr) vScrollTo(*pBox);
-  vSetSelected(pBox);
+void CParseTreeWnd::vSelect(const CDisplayNode* pBox) {
+  // The layout hands out the boxes the window may change.
+  const CPlacedBox* const pPlace = m_layout.pFind(pBox);
+  CDisplayNode* const pShown = pPlace != nullptr ? pPlace->pNode : nullptr;
+  if (pShown != nullptr) vScrollTo(*pShown);
+  vSetSelected(pShown);
 }
 
 void CParseTreeWnd::vSetSelected(CDisplayNode* pBox) {

@@ -46,8 +46,9 @@ class CParseTreeWnd : public QAbstractScrollArea {
   void SetTree(std::unique_ptr<CDisplayBranch> pRoot);
   // Takes the display tree out; the window shows none.
   std::unique_ptr<CDisplayBranch> pTakeTree();
-  // Selects a box that shows (nullptr for none) and scrolls it into view.
-  void vSelect(CDisplayNode* pBox);
+  // Selects a box of the tree that shows (nullptr, or a box that does not
+  // show, for none) and scrolls it into view.
+  void vSelect(const CDisplayNode* pBox);
   // Fits the tree to the client area: centring offsets and scroll ranges. The
   // scroll positions stay where they are, within the new ranges. Without a
   // tree there is nothing to scroll.

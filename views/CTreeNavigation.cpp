@@ -12,13 +12,21 @@ namespace {
 // Usually the first child settles it; a chain of nested branches costs its
 // depth, walked without recursion.
 bool bShows(const CDisplayNode& node) {
-  std::vector<const CDisplayNode*> stack{&node};
+  if (node.bLeaf || !static_cast<const CDisplayBranch&>(node).bExpanded) return true;
+  struct Frame {
+    const CDisplayBranch* pBranch;
+    std::size_t nNext;
+  };
+  std::vector<Frame> stack{{static_cast<const CDisplayBranch*>(&node), 0}};
   while (!stack.empty()) {
-    const CDisplayNode* const pNode = stack.back();
-    stack.pop_back();
-    if (pNode->bLeaf || !static_cast<const CDisplayBranch*>(pNode)->bExpanded) return true;
-    const auto& children = static_cast<const CDisplayBranch*>(pNode)->children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+    Frame& frame = stack.back();
+    if (frame.nNext == frame.pBranch->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const CDisplayNode& child = *frame.pBranch->children[frame.nNext++];
+    if (child.bLeaf || !static_cast<const CDisplayBranch&>(child).bExpanded) return true;
+    stack.push_back({static_cast<const CDisplayBranch*>(&child), 0});  // invalidates frame
   }
   return false;
 }

@@ -15,29 +15,36 @@ const cxToken* pTokenOf(const CDisplayNode& leaf) {
 }
 
 // The first (or last) token below a box, depth first through every branch,
-// collapsed or not.
+// collapsed or not. A branch's children are taken from that end one by one:
+// a box with a million children costs no more than the ones passed over.
 const cxToken* pEdgeToken(const CDisplayNode& box, bool bFirst) {
-  std::vector<const CDisplayNode*> stack{&box};
+  if (box.bLeaf) return pTokenOf(box);
+  struct Frame {
+    const CDisplayBranch* pBranch;
+    std::size_t nTaken;
+  };
+  std::vector<Frame> stack{{static_cast<const CDisplayBranch*>(&box), 0}};
   while (!stack.empty()) {
-    const CDisplayNode* const pNode = stack.back();
-    stack.pop_back();
-    if (pNode->bLeaf) {
-      if (const cxToken* const pToken = pTokenOf(*pNode)) return pToken;
+    Frame& frame = stack.back();
+    const auto& children = frame.pBranch->children;
+    if (frame.nTaken == children.size()) {
+      stack.pop_back();
       continue;
     }
-    const auto& children = static_cast<const CDisplayBranch*>(pNode)->children;
-    // Pushed so that the child to look at first comes off the stack first.
-    if (bFirst) {
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
-    } else {
-      for (const auto& pChild : children) stack.push_back(pChild.get());
+    const std::size_t nIndex = bFirst ? frame.nTaken : children.size() - 1 - frame.nTaken;
+    ++frame.nTaken;
+    const CDisplayNode& child = *children[nIndex];
+    if (!child.bLeaf) {
+      stack.push_back({static_cast<const CDisplayBranch*>(&child), 0});  // invalidates frame
+      continue;
     }
+    if (const cxToken* const pToken = pTokenOf(child)) return pToken;
   }
   return nullptr;
 }
 
 struct CWalk {
-  CDisplayNode* pBox = nullptr;  // the deepest box that shows and covers the byte
+  const CDisplayNode* pBox = nullptr;  // the deepest box that shows and covers the byte
   bool bOnToken = false;         // some token holds the byte, shown or not
   bool bTokenEnds = false;       // some token ends right before it
   bool bTokenBegins = false;     // some token begins at it
@@ -46,17 +53,17 @@ struct CWalk {
 // One walk in depth-first order: a branch's span is known once its last
 // child is done. The boxes that cover a byte lie on one path, so the
 // deepest of them is the first to close.
-CWalk walkTo(CDisplayBranch& root, std::int32_t nOffset) {
+CWalk walkTo(const CDisplayBranch& root, std::int32_t nOffset) {
   struct Frame {
-    CDisplayBranch* pBranch;
+    const CDisplayBranch* pBranch;
     std::size_t nNext;
     bool bShows;
     std::int32_t nStart;  // of its first token; -1 before one is seen
     std::int32_t nEnd;
   };
   CWalk walk;
-  CDisplayNode* pLeaf = nullptr;
-  CDisplayNode* pBranch = nullptr;
+  const CDisplayNode* pLeaf = nullptr;
+  const CDisplayNode* pBranch = nullptr;
   std::vector<Frame> stack{{&root, 0, true, -1, 0}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
@@ -72,11 +79,11 @@ CWalk walkTo(CDisplayBranch& root, std::int32_t nOffset) {
       parent.nEnd = done.nEnd;
       continue;
     }
-    CDisplayNode* const pChild = frame.pBranch->children[frame.nNext++].get();
+    const CDisplayNode* const pChild = frame.pBranch->children[frame.nNext++].get();
     const bool bChildShows = frame.bShows && frame.pBranch->bExpanded;
     if (!pChild->bLeaf) {
       // invalidates frame; not used again
-      stack.push_back({static_cast<CDisplayBranch*>(pChild), 0, bChildShows, -1, 0});
+      stack.push_back({static_cast<const CDisplayBranch*>(pChild), 0, bChildShows, -1, 0});
       continue;
     }
     const cxToken* const pToken = pTokenOf(*pChild);
@@ -104,7 +111,7 @@ bool bSpanOfBox(const CDisplayNode& box, CSampleSpan& span) {
   return true;
 }
 
-CDisplayNode* pBoxAtOffset(CDisplayBranch& root, std::int32_t nOffset) {
+const CDisplayNode* pBoxAtOffset(const CDisplayBranch& root, std::int32_t nOffset) {
   const CWalk walk = walkTo(root, nOffset);
   // A click on the right half of a token's last character puts the caret
   // behind it; that still means the token.

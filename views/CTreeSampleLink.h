@@ -28,4 +28,4 @@ bool bSpanOfBox(const CDisplayNode& box, CSampleSpan& span);
 // the byte at nOffset; a caret right behind a token counts as on it when no
 // other token begins there. nullptr when no box covers it. Linear in the
 // boxes of the tree.
-CDisplayNode* pBoxAtOffset(CDisplayBranch& root, std::int32_t nOffset);
+const CDisplayNode* pBoxAtOffset(const CDisplayBranch& root, std::int32_t nOffset);

@@ -48,7 +48,7 @@ std::string strSpans(const CDisplayBranch& branch) {
   return out;
 }
 
-std::string strLabelAt(CDisplayBranch& root, int nOffset) {
+std::string strLabelAt(const CDisplayBranch& root, int nOffset) {
   const CDisplayNode* const pBox = pBoxAtOffset(root, nOffset);
   if (pBox == nullptr) return "-";
   CSampleSpan span;
