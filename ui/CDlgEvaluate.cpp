@@ -425,7 +425,7 @@ void CDlgEvaluate::vStartEvaluation(bool bReport, bool bRebalance) {
   job.bDisplayTree = m_bShowParseTree;
   m_nRunChanges = m_nSampleChanges;
   m_nRunning = m_pWorker->nSubmit(std::move(job));
-  vBeginBusy(EJob::Evaluate, bReport);
+  vBeginBusy(bReport);
 }
 
 void CDlgEvaluate::OnRebalance() {
@@ -447,11 +447,10 @@ void CDlgEvaluate::vStartRebalancing() {
   // paint until the new ones come.
   job.pRebalance = std::move(m_pEval);
   m_nRunning = m_pWorker->nSubmit(std::move(job));
-  vBeginBusy(EJob::Rebalance, true);
+  vBeginBusy(true);
 }
 
-void CDlgEvaluate::vBeginBusy(EJob eJob, bool bReport) {
-  m_eRunning = eJob;
+void CDlgEvaluate::vBeginBusy(bool bReport) {
   m_bRunReports = bReport;
   // The boxes refer to a tree the run may reshape or whose tokens it
   // drops: no hover, menu or properties until the result is in.

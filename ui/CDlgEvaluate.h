@@ -115,8 +115,6 @@ class CDlgEvaluate : public QDialog {
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
-  enum class EJob { Evaluate, Rebalance };
-
   void vCreateControls();
   void vCreateOptions(const CDialogUnits& du);
   void vFillRules();
@@ -124,7 +122,8 @@ class CDlgEvaluate : public QDialog {
   // back (as you type, after a save) and leaves the caret where it is.
   void vStartEvaluation(bool bReport, bool bRebalance);
   void vStartRebalancing();
-  // What the run started as nSerial delivered, on the user-interface thread.
+  // What a run delivered, on the user-interface thread; the outcome of a
+  // run the dialog no longer waits for is thrown away.
   void vOnOutcome(CEvaluationOutcome& outcome);
   void vShowEvaluation(CEvaluationOutcome& outcome);
   void vShowRebalancing(CEvaluationOutcome& outcome);
@@ -133,7 +132,7 @@ class CDlgEvaluate : public QDialog {
   void vStop(bool bSayStopped = true);
   // Waits for the worker to let go of the engine: a run is cancelled.
   void vStopAndWait();
-  void vBeginBusy(EJob eJob, bool bReport);
+  void vBeginBusy(bool bReport);
   void vEndBusy();
   void vShowBusy();
   void vShowStage();
@@ -189,10 +188,9 @@ class CDlgEvaluate : public QDialog {
   std::string m_strPresetMissingRule;  // the preset's rule when the grammar lacks it
   bool m_bCaseSaved = false;
 
-  // The run the dialog waits for: its serial (0 for none), kind, whether it
-  // may show message boxes and move the caret, and its sample.
+  // The run the dialog waits for: its serial (0 for none), whether it may
+  // show message boxes and move the caret, and its sample.
   std::uint64_t m_nRunning = 0;
-  EJob m_eRunning = EJob::Evaluate;
   bool m_bRunReports = false;
   bool m_bStopOffered = false;  // the Evaluate button says "Stop"
   std::string m_strRunSample;
