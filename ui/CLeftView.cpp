@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <utility>
 #include <vector>
 
@@ -154,11 +155,82 @@ bool CLeftView::event(QEvent* pEvent) {
 
 void CLeftView::drawRow(QPainter* pPainter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
-  if (m_pDropHighlight == nullptr || itemFromIndex(index) != m_pDropHighlight) {
-    QTreeWidget::drawRow(pPainter, option, index);
-    return;
+  QStyleOptionViewItem row(option);
+  if (m_pDropHighlight != nullptr && itemFromIndex(index) == m_pDropHighlight) {
+    row.state |= QStyle::State_Selected;
   }
-  QStyleOptionViewItem highlighted(option);
-  highlighted.state |= QStyle::State_Selected;
-  QTreeWidget::drawRow(pPainter, highlighted, index);
+  if (row.state & QStyle::State_Selected) {
+    // The view paints the selection over the text only; the branch area
+    // gets it here, the space right of the column in paintEvent.
+    pPainter->fillRect(QRect(0, row.rect.top(), viewport()->width(), row.rect.height()),
+                       brushHighlight());
+  }
+  QTreeWidget::drawRow(pPainter, row, index);
+}
+
+QBrush CLeftView::brushHighlight() const {
+  return palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+}
+
+void CLeftView::paintEvent(QPaintEvent* pEvent) {
+  QTreeWidget::paintEvent(pEvent);
+  // Right of the column, which the view leaves to the background.
+  const int nRight = columnViewportPosition(0) + columnWidth(0);
+  if (nRight >= viewport()->width()) return;
+  QPainter painter(viewport());
+  const auto vFill = [&](const QTreeWidgetItem* pItem) {
+    if (pItem == nullptr) return;
+    const QRect rcRow = visualItemRect(pItem);
+    if (rcRow.isEmpty()) return;
+    painter.fillRect(QRect(nRight, rcRow.top(), viewport()->width() - nRight, rcRow.height()),
+                     brushHighlight());
+  };
+  for (const QTreeWidgetItem* const pItem : selectedItems()) vFill(pItem);
+  vFill(m_pDropHighlight);
+}
+
+void CLeftView::drawBranches(QPainter* pPainter, const QRect& rect,
+                             const QModelIndex& index) const {
+  const int nIndent = indentation();
+  // Column k (the item's own level is the last) ends where column k + 1
+  // begins; the area ends where the item's text begins.
+  std::vector<QModelIndex> chain;  // the item, then its parents up to the top
+  for (QModelIndex at = index; at.isValid(); at = at.parent()) chain.push_back(at);
+  const int nDepth = static_cast<int>(chain.size()) - 1;
+  const auto nColumnLeft = [&](int nLevel) { return rect.right() + 1 - (nDepth - nLevel + 1) * nIndent; };
+  const auto bHasNext = [](const QModelIndex& at) { return at.sibling(at.row() + 1, 0).isValid(); };
+  const bool bSelected = selectionModel()->isSelected(index) ||
+                         (m_pDropHighlight != nullptr && itemFromIndex(index) == m_pDropHighlight);
+  const QColor crLine = bSelected ? palette().color(QPalette::HighlightedText) : QColor(128, 128, 128);
+
+  pPainter->save();
+  pPainter->setPen(QPen(crLine, 1, Qt::DotLine));
+  const int yTop = rect.top();
+  const int yMid = rect.top() + rect.height() / 2;
+  const int yBottom = rect.bottom();
+  // The parents' lines pass by where a later sibling of theirs follows.
+  for (int nLevel = 0; nLevel < nDepth; ++nLevel) {
+    const QModelIndex& ancestor = chain[static_cast<std::size_t>(nDepth - nLevel)];
+    if (!bHasNext(ancestor)) continue;
+    const int x = nColumnLeft(nLevel) + nIndent / 2;
+    pPainter->drawLine(x, yTop, x, yBottom);
+  }
+  // The item's own line: down from the one above (none above the very first
+  // item), on to the next sibling, and across to the text.
+  const int x = nColumnLeft(nDepth) + nIndent / 2;
+  const bool bFirstOfAll = nDepth == 0 && index.row() == 0;
+  pPainter->drawLine(x, bFirstOfAll ? yMid : yTop, x, bHasNext(index) ? yBottom : yMid);
+  pPainter->drawLine(x, yMid, nColumnLeft(nDepth) + nIndent - 2, yMid);
+
+  if (model()->hasChildren(index)) {
+    // A 9-pixel box, grey border, white inside, black plus or minus.
+    const QRect rcBox(x - 4, yMid - 4, 9, 9);
+    pPainter->setPen(QColor(128, 128, 128));
+    pPainter->setBrush(Qt::white);
+    pPainter->drawRect(rcBox.adjusted(0, 0, -1, -1));
+    pPainter->setPen(Qt::black);
+    pPainter->drawLine(x - 2, yMid, x + 2, yMid);
+    if (!isExpanded(index)) pPainter->drawLine(x, yMid - 2, x, yMid + 2);
+  }
+  pPainter->restore();
 }

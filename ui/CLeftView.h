@@ -54,10 +54,19 @@ class CLeftView final : public QTreeWidget, public CDocView {
  protected:
   bool event(QEvent* pEvent) override;
   void contextMenuEvent(QContextMenuEvent* pEvent) override;
+  void paintEvent(QPaintEvent* pEvent) override;
+  // The selection spans the whole row, the branch area and the space right
+  // of the text included.
   void drawRow(QPainter* pPainter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+  // Dotted lines join every item to its parent and siblings, the top items
+  // too, with a plus or minus box on the items that have children.
+  void drawBranches(QPainter* pPainter, const QRect& rect, const QModelIndex& index) const override;
 
  private:
+  // The selection's colour, as the view paints it with or without the focus.
+  QBrush brushHighlight() const;
+
   CLexorbisDoc* m_pDoc;
   std::function<void()> m_fnEnsureEditor;
   // The item being right-clicked, shown highlighted while its menu is open.

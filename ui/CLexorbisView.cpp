@@ -1,12 +1,15 @@
 #include "ui/CLexorbisView.h"
 
 #include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <string>
 
 #include "document/CLexorbisDoc.h"
 #include "ui/CDlgEditor.h"
 #include "ui/CGrammarEdit.h"
 #include "ui/CUiPrompter.h"
+#include "views/CGrammarLine.h"
 
 CLexorbisView::CLexorbisView(CLexorbisDoc& doc, CUiPrompter& prompter, QWidget* pParent)
     : QWidget(pParent), m_pDoc(&doc), m_pPrompter(&prompter) {
@@ -93,4 +96,21 @@ void CLexorbisView::OnEditPaste() {
 
 void CLexorbisView::OnEditUndo() {
   if (m_pEditor) m_pEditor->edit().vUndoText();
+}
+
+std::int32_t CLexorbisView::nSelectGrammarLine(std::int32_t nLine, const std::string& strText) {
+  if (!m_pEditor) return -1;
+  CGrammarEdit& edit = m_pEditor->edit();
+  // The editor's text may have moved on since the last reparse.
+  const std::int32_t nFound = nEditorLineOf(edit, nLine, strText);
+  if (nFound < 0) return -1;
+  const QTextBlock block = edit.document()->findBlockByNumber(nFound);
+  // The text without the line end, the caret at its start, so that a long
+  // line shows its beginning.
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() + block.length() - 1);
+  cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+  edit.setTextCursor(cursor);
+  edit.ensureCursorVisible();
+  return nFound;
 }

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <string>
 
 #include "document/CDocView.h"
 #include "ui/CDlgEditor.h"
@@ -36,6 +38,12 @@ class CLexorbisView final : public QWidget, public CDocView {
   void OnEditCopy();
   void OnEditPaste();
   void OnEditUndo();
+
+  // Selects the text of a grammar line in the editor and scrolls it into
+  // view: document line nLine when the editor still holds strText there,
+  // else the nearest editor line that does. The editor line selected, or -1
+  // when none holds the text (or there is no pane).
+  std::int32_t nSelectGrammarLine(std::int32_t nLine, const std::string& strText);
 
   // None between a new document's hint and the initial update after it.
   CDlgEditor* editor() const { return m_pEditor; }

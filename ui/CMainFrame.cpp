@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <exception>
 
@@ -409,6 +410,7 @@ void CMainFrame::vUpdateRecentFileMenu() {
 
 void CMainFrame::vOpenEvaluateDialog(const CGrammarCase* pPreset) {
   CDlgEvaluate dlg(&m_pApp->document(), m_pApp->bParseTreeViewOn(), this);
+  dlg.vSetGrammarView(m_pEditorView);
   if (pPreset != nullptr) {
     dlg.vPreset(pPreset->strRule, pPreset->strSample, pPreset->bRebalance);
   }
@@ -431,6 +433,18 @@ void CMainFrame::vUpdateIndicators() {
   for (std::size_t i = 0; i < m_apIndicators.size(); ++i) {
     m_apIndicators[i]->setText(abOn[i] ? QString::fromLatin1(apszTexts[i]) : QString());
   }
+}
+
+bool CMainFrame::event(QEvent* pEvent) {
+  if (pEvent->type() == QEvent::StatusTip && m_pMessagePane != nullptr) {
+    // The status bar clears its message for a command without a prompt,
+    // which brings the idle text back while the menu still shows. The idle
+    // text returns once the menu has closed: its last tip comes then.
+    const bool bInMenu = QApplication::activePopupWidget() != nullptr;
+    const bool bNoPrompt = static_cast<QStatusTipEvent*>(pEvent)->tip().isEmpty();
+    m_pMessagePane->setText(bInMenu && bNoPrompt ? QString() : QString::fromLatin1(kIdleMessage));
+  }
+  return QMainWindow::event(pEvent);
 }
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {

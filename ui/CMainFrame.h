@@ -63,6 +63,8 @@ class CMainFrame final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* pEvent) override;
+  // A highlighted menu command without a prompt empties the message pane.
+  bool event(QEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:

@@ -1,6 +1,7 @@
 #include "ui/CParseTreeWnd.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +13,8 @@
 #include "ui/CDlgProperties.h"
 #include "ui/CTextCodec.h"
 #include "views/CDisplayTree.h"
+#include "views/CGrammarLine.h"
+#include "views/CTreeNavigation.h"
 
 namespace {
 
@@ -46,6 +49,12 @@ QPixmap pixMarker(bool bExpanded) {
 
 QRect qrect(const CBoxRect& rc) { return QRect(rc.nLeft, rc.nTop, rc.nWidth(), rc.nHeight()); }
 
+// The selected box's outline: dark blue while the window has the focus,
+// grey otherwise, so that it is clear where the arrow keys go.
+constexpr int kSelectionPen = 2;
+const QColor kSelectedFocused(0, 0, 128);
+const QColor kSelectedUnfocused(112, 112, 112);
+
 bool bCommandEnabled(const CContextMenuState& state, int nCommand) {
   switch (nCommand) {
     case ID_TV_EXPAND:
@@ -69,10 +78,10 @@ CParseTreeWnd::CParseTreeWnd(cxCompiler* pCompiler, QWidget* pParent)
       m_font(fontTree()),
       m_pixExpanded(pixMarker(true)),
       m_pixCollapsed(pixMarker(false)) {
-  // A plain child window: no frame, no tab stop; the scroll bars show only
-  // while their range is not empty.
+  // A plain child window without a frame; the scroll bars show only while
+  // their range is not empty. It takes the focus for the arrow keys.
   setFrameShape(QFrame::NoFrame);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setFont(m_font);
   viewport()->setMouseTracking(true);
   QPalette palette = viewport()->palette();
@@ -94,20 +103,66 @@ CParseTreeWnd::~CParseTreeWnd() = default;
 
 void CParseTreeWnd::SetTree(std::unique_ptr<CDisplayBranch> pRoot) {
   // Nothing may point into the old tree once it is gone.
+  const bool bHad = m_pHot != nullptr;
+  const bool bSelected = m_pSelected != nullptr;
   m_pHot = nullptr;
   m_hotPlace.reset();
   m_pContext = nullptr;
+  m_pSelected = nullptr;
   m_grid.clear();
   m_visible.clear();
   m_layout.vClear();
   m_pRoot = std::move(pRoot);
   vLayout();
+  if (bHad) emit hotBoxChanged(nullptr);
+  if (bSelected) emit selectionChanged(nullptr);
+}
+
+std::unique_ptr<CDisplayBranch> CParseTreeWnd::pTakeTree() {
+  std::unique_ptr<CDisplayBranch> pRoot = std::move(m_pRoot);
+  SetTree(nullptr);
+  return pRoot;
+}
+
+void CParseTreeWnd::vSelect(const CDisplayNode* pBox) {
+  // The layout hands out the boxes the window may change.
+  const CPlacedBox* const pPlace = m_layout.pFind(pBox);
+  CDisplayNode* const pShown = pPlace != nullptr ? pPlace->pNode : nullptr;
+  if (pShown != nullptr) vScrollTo(*pShown);
+  vSetSelected(pShown);
+}
+
+void CParseTreeWnd::vSetSelected(CDisplayNode* pBox) {
+  if (pBox == m_pSelected) return;
+  m_pSelected = pBox;
+  viewport()->update();
+  emit selectionChanged(m_pSelected);
+}
+
+void CParseTreeWnd::vScrollTo(const CDisplayNode& box) {
+  const CPlacedBox* const pPlace = m_layout.pFind(&box);
+  if (pPlace == nullptr) return;
+  // In content coordinates: the origin without scrolling. The marker sticks
+  // out 3 pixels to the left and below.
+  const CTreeOrigin content{m_layout.horizontal().nOffset, m_layout.vertical().nOffset, 0, 0};
+  const CBoxRect rc = rcBox(content, pPlace->nColumn, pPlace->nLevel, pPlace->nSpan);
+  QScrollBar* const pH = horizontalScrollBar();
+  QScrollBar* const pV = verticalScrollBar();
+  pH->setValue(nScrollToShow(rc.nLeft - 3, rc.nRight, pH->value(), viewport()->width(), pH->maximum()));
+  pV->setValue(nScrollToShow(rc.nTop, rc.nBottom + 3, pV->value(), viewport()->height(), pV->maximum()));
+}
+
+void CParseTreeWnd::vKeepSelection() {
+  if (m_pSelected == nullptr || m_layout.pFind(m_pSelected) != nullptr) return;
+  m_pSelected = nullptr;
+  emit selectionChanged(nullptr);
 }
 
 void CParseTreeWnd::vLayout() {
   const QSize client = viewport()->size();
   m_layout.vLayout(m_pRoot.get(), client.width(), client.height());
   vPlaceHot();
+  vKeepSelection();
   // Ranges shrinking below the positions move the positions back; the whole
   // client is repainted below in any case.
   horizontalScrollBar()->setRange(0, m_layout.horizontal().nScrollMax);
@@ -160,10 +215,22 @@ void CParseTreeWnd::vPaintBox(QPainter& painter, const CVisibleBox& box) const {
   painter.setPen(Qt::black);
   // Clipped to the box, as a label wider than its box would be.
   painter.drawText(rc, Qt::AlignCenter | Qt::TextSingleLine, qstrFromBytes(node.strLabel));
+  if (&node == m_pSelected) vPaintSelection(painter, rc);
   if (node.bLeaf) return;
   const CBoxRect rcMark = rcMarker(box.rc);
   const bool bExpanded = static_cast<const CDisplayBranch&>(node).bExpanded;
   painter.drawPixmap(rcMark.nLeft, rcMark.nTop, bExpanded ? m_pixExpanded : m_pixCollapsed);
+}
+
+void CParseTreeWnd::vPaintSelection(QPainter& painter, const QRect& rcBoxArea) const {
+  QPen pen(hasFocus() ? kSelectedFocused : kSelectedUnfocused);
+  pen.setWidth(kSelectionPen);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // Inside the box, over its border, so that neighbours stay untouched.
+  painter.drawRect(QRectF(rcBoxArea).adjusted(1, 1, -1, -1));
+  painter.setPen(Qt::black);
 }
 
 void CParseTreeWnd::vPlaceHot() {
@@ -185,6 +252,7 @@ QRect CParseTreeWnd::rcHotStrip() const {
 void CParseTreeWnd::vReplace() {
   m_layout.vPlace(m_pRoot.get());
   vPlaceHot();
+  vKeepSelection();
   viewport()->update();
 }
 
@@ -205,13 +273,40 @@ void CParseTreeWnd::mouseMoveEvent(QMouseEvent* pEvent) {
   // With a button held the events follow the mouse out of the window; the
   // hot box only changes over the window itself.
   if (!m_pRoot || !viewport()->rect().contains(pt)) return;
-  CDisplayNode* const pHit = pHitTest(m_grid, origin(), pt.x(), pt.y());
-  if (pHit == m_pHot) return;
+  vSetHot(pHitTest(m_grid, origin(), pt.x(), pt.y()));
+}
+
+void CParseTreeWnd::vSetHot(CDisplayNode* pBox) {
+  if (pBox == m_pHot) return;
   QRect rcDirty = rcHotStrip();
-  m_pHot = pHit;
+  m_pHot = pBox;
   vPlaceHot();
   rcDirty |= rcHotStrip();
   viewport()->update(rcDirty);
+  emit hotBoxChanged(m_pHot);
+}
+
+bool CParseTreeWnd::viewportEvent(QEvent* pEvent) {
+  // The box stays tinted, as the mouse left it, but it is no longer under
+  // the mouse.
+  if (pEvent->type() == QEvent::Leave && m_pHot != nullptr) emit hotBoxChanged(nullptr);
+  return QAbstractScrollArea::viewportEvent(pEvent);
+}
+
+void CParseTreeWnd::changeEvent(QEvent* pEvent) {
+  QAbstractScrollArea::changeEvent(pEvent);
+  // A disabled window hears no more of the mouse: nothing is hot any more.
+  if (pEvent->type() == QEvent::EnabledChange && !isEnabled()) vSetHot(nullptr);
+}
+
+void CParseTreeWnd::focusInEvent(QFocusEvent* pEvent) {
+  QAbstractScrollArea::focusInEvent(pEvent);
+  if (m_pSelected != nullptr) viewport()->update();
+}
+
+void CParseTreeWnd::focusOutEvent(QFocusEvent* pEvent) {
+  QAbstractScrollArea::focusOutEvent(pEvent);
+  if (m_pSelected != nullptr) viewport()->update();
 }
 
 void CParseTreeWnd::mouseReleaseEvent(QMouseEvent* pEvent) {
@@ -226,10 +321,66 @@ void CParseTreeWnd::mouseReleaseEvent(QMouseEvent* pEvent) {
   if (pEvent->button() != Qt::LeftButton || !m_pRoot) return;
   // The cell alone decides the box: the marker sticks out of it.
   CDisplayNode* const pBox = pGridBox(m_grid, cellAt(origin(), pt.x(), pt.y()));
-  if (pBox == nullptr || !bOnMarkerCorner(*pBox, origin(), pt.x(), pt.y())) return;
+  if (pBox == nullptr || !bOnMarkerCorner(*pBox, origin(), pt.x(), pt.y())) {
+    // Anywhere else a click selects what it hits (nothing between boxes);
+    // the box is in view already.
+    vSetSelected(pHitTest(m_grid, origin(), pt.x(), pt.y()));
+    return;
+  }
   auto& branch = static_cast<CDisplayBranch&>(*pBox);
   branch.bExpanded = !branch.bExpanded;
   vLayout();
+}
+
+void CParseTreeWnd::mouseDoubleClickEvent(QMouseEvent* pEvent) {
+  const QPoint pt = pEvent->position().toPoint();
+  if (pEvent->button() != Qt::LeftButton || !m_pRoot) return;
+  CDisplayNode* const pBox = pHitTest(m_grid, origin(), pt.x(), pt.y());
+  // The marker's corner toggles, twice for a double click; it names no line.
+  if (pBox == nullptr || pBox->bLeaf || bOnMarkerCorner(*pBox, origin(), pt.x(), pt.y())) return;
+  if (bHasGrammarLine(pBox)) emit grammarLineRequested(pBox);
+}
+
+void CParseTreeWnd::keyPressEvent(QKeyEvent* pEvent) {
+  if (!m_pRoot) {
+    QAbstractScrollArea::keyPressEvent(pEvent);
+    return;
+  }
+  const auto step = [this](ETreeStep eStep) {
+    // Without a selection any arrow starts at the first box.
+    if (m_pSelected == nullptr) {
+      vSelect(m_layout.boxes().empty() ? nullptr : m_layout.boxes().front().pNode);
+      return;
+    }
+    if (CDisplayNode* const pTo = pStepFrom(*m_pRoot, m_pSelected, eStep)) vSelect(pTo);
+  };
+  if (pEvent->modifiers() & ~Qt::KeypadModifier) {
+    QAbstractScrollArea::keyPressEvent(pEvent);
+    return;
+  }
+  switch (pEvent->key()) {
+    case Qt::Key_Up:
+      step(ETreeStep::Parent);
+      return;
+    case Qt::Key_Down:
+      step(ETreeStep::FirstChild);
+      return;
+    case Qt::Key_Left:
+      step(ETreeStep::PreviousSibling);
+      return;
+    case Qt::Key_Right:
+      step(ETreeStep::NextSibling);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Without a selection Enter is the dialog's, which closes it.
+      if (m_pSelected == nullptr) break;
+      vShowProperties(m_pSelected);
+      return;
+    default:
+      break;
+  }
+  QAbstractScrollArea::keyPressEvent(pEvent);
 }
 
 void CParseTreeWnd::vOpenContextMenu(const QPoint& ptClient) {
@@ -250,6 +401,10 @@ void CParseTreeWnd::vOpenContextMenu(const QPoint& ptClient) {
       pAction->setEnabled(bCommandEnabled(state, entry.nCommand));
     }
   }
+  menu.addSeparator();
+  QAction* const pGoTo = menu.addAction(QStringLiteral("Go to grammar line"));
+  pGoTo->setData(kGoToGrammarLine);
+  pGoTo->setEnabled(bHasGrammarLine(m_pContext));
   const QAction* const pChosen = menu.exec(viewport()->mapToGlobal(ptClient));
   if (pChosen != nullptr) vRunCommand(pChosen->data().toInt());
   m_pContext = nullptr;
@@ -268,6 +423,9 @@ void CParseTreeWnd::vRunCommand(int nCommand) {
       break;
     case ID_SHOW_TOKENS:
       OnShowTokenStream();
+      break;
+    case kGoToGrammarLine:
+      if (bHasGrammarLine(m_pContext)) emit grammarLineRequested(m_pContext);
       break;
     default:
       break;
@@ -291,11 +449,18 @@ void CParseTreeWnd::OnCollapse() {
   vReplace();
 }
 
-void CParseTreeWnd::OnShowProperties() {
+void CParseTreeWnd::OnShowProperties() { vShowProperties(m_pContext); }
+
+void CParseTreeWnd::vShowProperties(const CDisplayNode* pBox) {
   // Boxes of a display tree built without a parse tree have nothing to show.
-  if (m_pContext == nullptr || m_pContext->pParseNode == nullptr || m_pCompiler == nullptr) return;
-  CDlgProperties dlg(*m_pCompiler, m_pContext->pParseNode, this);
+  if (pBox == nullptr || pBox->pParseNode == nullptr || m_pCompiler == nullptr) return;
+  CDlgProperties dlg(*m_pCompiler, pBox->pParseNode, this);
   dlg.exec();
+}
+
+bool CParseTreeWnd::bHasGrammarLine(const CDisplayNode* pBox) const {
+  return pBox != nullptr && m_pCompiler != nullptr &&
+         pDefinitionOfBox(m_pCompiler->analyzer(), *pBox) != nullptr;
 }
 
 void CParseTreeWnd::OnShowTokenStream() {

@@ -138,6 +138,26 @@ std::string strExcerpt(std::string_view strText, std::int32_t nOffset) {
   return strLine + "\n" + strCaret + "^";
 }
 
+// A report's lines joined by blanks, cut after kMaxBrief bytes: the text an
+// exception carries can be a whole unterminated string of the sample.
+constexpr std::size_t kMaxBrief = 200;
+
+std::string strOnOneLine(const std::string& strText) {
+  std::string out;
+  for (const char c : strText) {
+    if (out.size() >= kMaxBrief && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      out += "\u2026";
+      break;
+    }
+    out += c == '\n' || c == '\r' ? ' ' : c;
+  }
+  return out;
+}
+
+void vEnterStage(const CEvaluationOptions& options, EEvaluationStage eStage) {
+  if (options.pStage != nullptr) options.pStage->store(eStage, std::memory_order_relaxed);
+}
+
 // Keeps the engine's dump sink and input as they were, whatever way the run
 // ends: the stream goes with the run.
 class CRunScope {
@@ -230,12 +250,12 @@ void CEvaluation::vEngineFailed(const std::string& strName, const std::string& s
   // The character that failed, or where the unfinished token began: a bad
   // escape or an unterminated comment is found there.
   const cxTokenizer& tokenizer = m_compiler.tokenizer();
+  const cxCharSource* const pTop = tokenizer.pTopInput();
+  const std::int32_t nRead = pTop != nullptr ? pTop->nGetPosition() : 0;
   std::int32_t nOffset = tokenizer.nPendingStart();
-  if (nOffset < 0) {
-    const cxCharSource* const pTop = tokenizer.pTopInput();
-    nOffset = pTop != nullptr ? std::max(pTop->nGetPosition() - 1, 0) : 0;
-  }
+  if (nOffset < 0) nOffset = std::max(nRead - 1, 0);
   m_diagnostic.nOffset = nOffset;
+  m_diagnostic.nLength = std::max(nRead - nOffset, 1);
   vLineAndColumn(m_sample, nOffset, m_diagnostic.nLine, m_diagnostic.nCol);
   m_bErrorPlaced = true;
 }
@@ -245,6 +265,7 @@ void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptio
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
   const CRunScope scope(m_compiler, options);
   CStageClock clock;
+  vEnterStage(options, EEvaluationStage::Tokenizing);
   try {
     clock.vStart();
     vTokenizeStream(m_compiler, *pStream);
@@ -268,11 +289,13 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
   using Clock = CStageClock::Clock;
   CStageClock clock;
   bool bTokenizing = true;
+  vEnterStage(options, EEvaluationStage::Tokenizing);
   try {
     clock.vStart();
     vTokenizeStream(m_compiler, *pStream);
     const Clock::time_point t2 = Clock::now();
     bTokenizing = false;
+    vEnterStage(options, EEvaluationStage::Analyzing);
     cxToken* pStop = nullptr;
     cxaParseProgress progress{};
     cxaExpectation expect;
@@ -290,6 +313,7 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
       vDiagnose(nRule, m_pTree != nullptr ? pStop : nullptr, expect);
     }
     if (m_pTree != nullptr && options.bRebalance) {
+      vEnterStage(options, EEvaluationStage::BuildingTree);
       m_compiler.vRebalance(m_pTree.get(), nRule);
       m_bRebalanced = true;
     }
@@ -373,6 +397,7 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
     }
   } else {
     d.nOffset = pAt->span.nStart;
+    d.nLength = pAt->span.nEnd - pAt->span.nStart;
     d.nLine = pAt->span.nLine;
     d.nCol = pAt->span.nCol;
     d.strUnexpected = strShownToken(pAt->pszText);
@@ -401,14 +426,10 @@ std::string CEvaluation::strLocationPrefix() const {
          std::to_string(m_diagnostic.nCol) + ": ";
 }
 
-std::string CEvaluation::strMessage() const {
-  if (m_eVerdict == EVerdict::EngineError) {
-    return m_bErrorPlaced ? strLocationPrefix() + m_strErrorReport : m_strErrorReport;
-  }
-  if (m_eVerdict != EVerdict::SyntaxError) return "";
+std::string CEvaluation::strUnexpectedAndExpected() const {
   const CSyntaxDiagnostic& d = m_diagnostic;
-  std::string out = strLocationPrefix() + "syntax error: unexpected " +
-                    (d.bAtEnd ? std::string("end of input") : "'" + d.strUnexpected + "'");
+  std::string out =
+      "unexpected " + (d.bAtEnd ? std::string("end of input") : "'" + d.strUnexpected + "'");
   if (d.vecExpected.size() == 1) {
     out += "; expected " + d.vecExpected[0];
   } else if (!d.vecExpected.empty()) {
@@ -417,8 +438,29 @@ std::string CEvaluation::strMessage() const {
       out += (i == 0 ? "" : ", ") + d.vecExpected[i];
     }
   }
+  return out;
+}
+
+std::string CEvaluation::strBrief() const {
+  const std::string strPlace = "line " + std::to_string(m_diagnostic.nLine) + ", column " +
+                               std::to_string(m_diagnostic.nCol) + ": ";
+  if (m_eVerdict == EVerdict::EngineError) {
+    const std::string strLine = strOnOneLine(m_strErrorReport);
+    return m_bErrorPlaced ? strPlace + strLine : strLine;
+  }
+  if (m_eVerdict != EVerdict::SyntaxError) return "";
+  return strPlace + strUnexpectedAndExpected();
+}
+
+std::string CEvaluation::strMessage() const {
+  if (m_eVerdict == EVerdict::EngineError) {
+    return m_bErrorPlaced ? strLocationPrefix() + m_strErrorReport : m_strErrorReport;
+  }
+  if (m_eVerdict != EVerdict::SyntaxError) return "";
+  std::string out = strLocationPrefix() + "syntax error: " + strUnexpectedAndExpected();
   out += "\n" + m_strExcerpt;
-  if (d.bPrefix) {
+  if (m_diagnostic.bPrefix) {
+    const CSyntaxDiagnostic& d = m_diagnostic;
     out += "\nThe rule matched only up to line " + std::to_string(d.nPrefixLine) + ", column " +
            std::to_string(d.nPrefixCol) + "; the rest is left over.";
   }

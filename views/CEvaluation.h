@@ -31,6 +31,14 @@ struct cxaExpectation;
 class cxaProfile;
 struct cxUseRecord;
 
+// What a run is doing, for a front end that shows it while the run goes on.
+enum class EEvaluationStage : int {
+  Idle,
+  Tokenizing,
+  Analyzing,
+  BuildingTree,  // rebalancing, and whatever the caller builds from the tree
+};
+
 enum class EVerdict {
   None,         // nothing run yet
   Tokenized,    // vTokenize finished without error
@@ -58,6 +66,9 @@ struct CEvaluationOptions {
   // token rule, and the alternatives of a parse that got a tree. Added to,
   // never cleared; not owned, nullptr for none.
   cxUseRecord* pUse = nullptr;
+  // Where the run writes the stage it enters, for another thread to read;
+  // not owned, nullptr for none. The run leaves it at its last stage.
+  std::atomic<EEvaluationStage>* pStage = nullptr;
 };
 
 // Where an evaluation failed and what was expected there.
@@ -65,6 +76,9 @@ struct CSyntaxDiagnostic {
   std::int32_t nOffset = 0;  // in the sample
   std::int32_t nLine = 1;    // from 1
   std::int32_t nCol = 1;     // from 1, in bytes
+  // The bytes from nOffset that failed: the unexpected token, or what was
+  // read of the token the tokenizer gave up on; 0 at the end of the input.
+  std::int32_t nLength = 0;
   bool bAtEnd = false;       // the input ran out there
   std::string strUnexpected;  // the token's text, shortened; empty at the end
   std::vector<std::string> vecExpected;  // as the grammar names them: '+', number
@@ -122,6 +136,10 @@ class CEvaluation {
   // strEvaluationError, its first line prefixed by FILE:LINE:COL when the
   // place is known.
   std::string strMessage() const;
+  // The same on one line, for a message line under the sample: "line L,
+  // column C: unexpected 'X'; expected one of: A, B", or an engine error's
+  // first line, with "line L, column C: " in front when the place is known.
+  std::string strBrief() const;
 
  private:
   void vBegin(const std::string& strSample, const CEvaluationOptions& options);
@@ -129,6 +147,8 @@ class CEvaluation {
                      const std::string& strReport, bool bDuringTokenizing);
   void vDiagnose(std::int32_t nRule, const cxToken* pStop, const cxaExpectation& expect);
   std::string strLocationPrefix() const;
+  // "unexpected 'X'; expected one of: A, B"
+  std::string strUnexpectedAndExpected() const;
 
   cxCompiler& m_compiler;
   // The sample while a run lasts; what a message needs of it is copied.

@@ -10,6 +10,7 @@
 #include "ui/CDlgEvaluate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QInputDialog>
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -41,12 +45,14 @@
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "tokenizer/cxToken.h"
+#include "ui/CCommands.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CEvaluationWorker.h"
 
 namespace {
 
@@ -139,10 +145,18 @@ struct Dialog {
     if (!text || !rules || !tokenize || !analyze || !tree) qFatal("controls missing");
   }
 
+  // Clicks the button and waits until the run it started has shown its
+  // result (a minute at most), closing the message boxes on the way.
   QStringList click(const char* pszButton) {
     auto* const pButton = dlg.findChild<QPushButton*>(pszButton);
     if (pButton == nullptr) qFatal("no button %s", pszButton);
-    return modalsDuring([pButton] { pButton->click(); });
+    return modalsDuring([this, pButton] {
+      pButton->click();
+      if (!bSettled()) qWarning("the run did not end");
+    });
+  }
+  bool bSettled() {
+    return QTest::qWaitFor([this] { return !dlg.bRunning(); }, 60000);
   }
   QStringList evaluate(const QString& strSample) {
     text->setPlainText(strSample);
@@ -186,6 +200,11 @@ void vChooseFromMenu(CParseTreeWnd& wnd, QPoint pt, const QString& strItem) {
 }
 
 constexpr const char* kArithmetic = "2 * (3 + 4) - 10 / 5";
+
+QSettings settings() {
+  return QSettings(QString::fromLatin1(kSettingsOrganisation),
+                   QString::fromLatin1(kSettingsApplication));
+}
 
 // The display `lexo parse` prints for a sample, from an engine of its own:
 // the same engine calls and the same display builder, without the dialog.
@@ -264,12 +283,60 @@ const CDisplayNode* pBoxLabelled(const CBoxGrid& grid, const std::string& strLab
   return nullptr;
 }
 
+// An arithmetic sample of about nTokens tokens, nine to a line.
+QString strManyTokens(int nTokens) {
+  QString s;
+  s.reserve(nTokens * 2 + 16);
+  for (int n = 0; n < nTokens; n += 9) s += QStringLiteral("1 + 2 * 3 + 4 * 5\n");
+  return s + QStringLiteral("6");
+}
+
+// The editor positions an extra selection of the sample covers: the wavy
+// underline of the failure, or the lit text of a box; (-1, -1) for none.
+QPair<int, int> markOf(const QPlainTextEdit& edit, bool bFailure) {
+  for (const QTextEdit::ExtraSelection& mark : edit.extraSelections()) {
+    const bool bWavy = mark.format.underlineStyle() == QTextCharFormat::WaveUnderline;
+    if (bWavy != bFailure) continue;
+    return {mark.cursor.selectionStart(), mark.cursor.selectionEnd()};
+  }
+  return {-1, -1};
+}
+
+// A left click on the left half of the character at an editor position of
+// the sample, which puts the caret in front of it.
+void vClickSampleAt(QPlainTextEdit& edit, int nPosition) {
+  QTextCursor cursor(edit.document());
+  cursor.setPosition(nPosition);
+  const QRect rc = edit.cursorRect(cursor);
+  cursor.setPosition(nPosition + 1);
+  const int nRight = edit.cursorRect(cursor).left();
+  QTest::mouseClick(edit.viewport(), Qt::LeftButton, {},
+                    QPoint((rc.left() + nRight) / 2 - 1, rc.center().y()));
+}
+
+QString strMessageLine(const CDlgEvaluate& dlg) {
+  return dlg.findChild<QLabel*>("labelMessage")->property("fullText").toString();
+}
+
+QString strSelected(const CParseTreeWnd& wnd) {
+  const CDisplayNode* const pBox = wnd.pSelected();
+  return pBox != nullptr ? QString::fromStdString(pBox->strLabel) : QStringLiteral("-");
+}
+
 }  // namespace
 
 class CDlgEvaluateTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // Every test starts as the program's first start would.
+  void init() {
+    settings().remove(QStringLiteral("evaluation"));
+    settings().remove(QStringLiteral("engine"));
+    CDlgEvaluate::vForgetSession();
+  }
+
   void theRulesAreListedSortedWithTheirAtomIds() {
     OpenDoc open("arithmetic.lexo");
     Dialog d(open, true);
@@ -490,7 +557,10 @@ class CDlgEvaluateTest : public QObject {
     auto* const pEvaluate = d.dlg.findChild<QPushButton*>("buttonEvaluate");
     pEvaluate->setFocus();
     d.text->setPlainText("(");
-    QCOMPARE(modalsDuring([&] { QTest::keyClick(pEvaluate, Qt::Key_Return); }),
+    QCOMPARE(modalsDuring([&] {
+               QTest::keyClick(pEvaluate, Qt::Key_Return);
+               QVERIFY(d.bSettled());
+             }),
              QStringList("lexo: Syntax error.\nsample:1:2: syntax error: unexpected end of input; "
                          "expected one of: '(', number\n  (\n   ^"));
     QVERIFY(d.dlg.isVisible());
@@ -640,6 +710,292 @@ class CDlgEvaluateTest : public QObject {
     }
     QVERIFY(!d.dlg.bCaseSaved());
     QVERIFY(d.dlg.pTree() != nullptr);  // the result is shown again all the same
+  }
+
+  void aLongRunKeepsTheWindowTurningAndStopEndsIt() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    // The times of a finished run, to see them go.
+    d.evaluate("1");
+    QVERIFY(!d.tokenize->text().isEmpty());
+    d.text->setPlainText(strManyTokens(2000000));
+    auto* const pEvaluate = d.dlg.findChild<QPushButton*>("buttonEvaluate");
+    int nTicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&nTicks] { ++nTicks; });
+    ticker.start(10);
+
+    pEvaluate->click();
+    // The click is back while the run goes on.
+    QVERIFY(d.dlg.bRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(pEvaluate->text(), QString("Stop"), 60000);
+    const int nTicksAtStop = nTicks;
+    QVERIFY2(nTicksAtStop > 0, "a timer fired while the run went on");
+    auto* const pBusy = d.dlg.findChild<QWidget*>("busyPanel");
+    QVERIFY(pBusy->isVisible());
+    const QStringList stages{QString::fromUtf8("Tokenizing\u2026"), QString::fromUtf8("Analyzing\u2026"),
+                             QString::fromUtf8("Building the tree\u2026")};
+    QVERIFY(stages.contains(d.dlg.findChild<QLabel*>("labelStage")->text()));
+    QVERIFY(!d.tree->isEnabled());
+    QVERIFY(!d.dlg.findChild<QPushButton*>("buttonRebalance")->isEnabled());
+
+    pEvaluate->click();
+    QVERIFY(!d.dlg.bRunning());
+    QCOMPARE(pEvaluate->text(), QString("Evaluate"));
+    QVERIFY(!pBusy->isVisible());
+    // A stopped run shows no times and no tree.
+    QVERIFY(d.tokenize->text().isEmpty());
+    QVERIFY(d.analyze->text().isEmpty());
+    QVERIFY(d.tree->pRoot() == nullptr);
+    QCOMPARE(strMessageLine(d.dlg), QString("Stopped."));
+    // The engine was stopped, not waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.worker().bBusy(), 60000);
+    QCOMPARE(d.dlg.worker().nCancelledJobs(), std::uint64_t(1));
+
+    // The dialog goes on as before.
+    QCOMPARE(d.evaluate("1 + 2"), QStringList());
+    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\nexpr\n  [+]\n  [2]\n"));
+  }
+
+  void closingStopsARunFirst() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    d.text->setPlainText(strManyTokens(2000000));
+    d.dlg.findChild<QPushButton*>("buttonEvaluate")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d.dlg.worker().eStage() != EEvaluationStage::Idle, 60000);
+    d.dlg.reject();
+    // Done waits for the worker: the engine is free the moment it returns.
+    QVERIFY(!d.dlg.worker().bBusy());
+    QVERIFY(!d.dlg.bRunning());
+    QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
+  }
+
+  void aFailingSampleMarksTheTokenAndShowsTheMessage() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    const struct {
+      const char* pszName;
+      QString strSample;
+      int nFrom;  // the editor positions the wavy line covers
+      int nTo;
+      int nCaret;
+      const char* pszMessage;
+    } rows[] = {
+        // Line breaks reach the engine as CR LF: the third line's ")" at 16.
+        {"second closing", "1 +\n2 * (3 +\n 4))", 16, 17, 16,
+         "line 3, column 4: unexpected ')'; expected one of: '+', '-', '*', '/'"},
+        // A word no definition produced: two bytes of UTF-8, one character.
+        {"word", QString::fromUtf8("1 +\n\u00e9 + 2"), 4, 5, 4,
+         "line 2, column 1: unexpected '\u00e9'; expected one of: '(', number"},
+        // Nothing left to read: the last character carries the mark, the
+        // caret stands behind it.
+        {"end", "(1 +", 3, 4, 4,
+         "line 1, column 5: unexpected end of input; expected one of: '(', number"},
+    };
+    for (const auto& row : rows) {
+      const QStringList seen = d.evaluate(row.strSample);
+      QVERIFY2(seen.size() == 1 && seen[0].startsWith("lexo: Syntax error.\nsample:"), row.pszName);
+      QCOMPARE(markOf(*d.text, true), qMakePair(row.nFrom, row.nTo));
+      QCOMPARE(d.text->textCursor().position(), row.nCaret);
+      QCOMPARE(strMessageLine(d.dlg), QString::fromUtf8(row.pszMessage));
+    }
+    // The message box is an option, on by default and remembered; without
+    // it the sample is marked all the same.
+    auto* const pBox = d.dlg.findChild<QCheckBox*>("checkErrorBox");
+    QVERIFY(pBox->isChecked());
+    pBox->setChecked(false);
+    QCOMPARE(d.evaluate("2 * * 3"), QStringList());
+    QCOMPARE(markOf(*d.text, true), qMakePair(4, 5));
+    QVERIFY(strMessageLine(d.dlg).startsWith("line 1, column 5: unexpected '*'"));
+    QCOMPARE(settings().value("evaluation/syntaxErrorBox").toBool(), false);
+    // A match takes mark and message away.
+    QCOMPARE(d.evaluate("2 * 3"), QStringList());
+    QCOMPARE(markOf(*d.text, true), qMakePair(-1, -1));
+    QCOMPARE(strMessageLine(d.dlg), QString());
+  }
+
+  void anEngineErrorIsMarkedWhereTheTokenizerGaveUp() {
+    OpenDoc open("statements.lexo");
+    Dialog d(open, true);
+    d.rules->setCurrentIndex(d.rules->findText("program"));
+    QCOMPARE(d.evaluate("print 1;\nprint \"x\\q\";").size(), 1);
+    // The string from its opening quote up to the bad escape.
+    QCOMPARE(markOf(*d.text, true), qMakePair(15, 19));
+    QCOMPARE(strMessageLine(d.dlg),
+             QString("line 2, column 7: Error 'LEXERR_INVALID_ESCAPE_SEQUENCE' during evaluation."));
+  }
+
+  void theSampleAndTheBoxesLightEachOtherUp() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    d.evaluate("2 * (3  + 4) - 10 / 5");
+    d.tree->viewport()->grab();
+    // A click in the sample selects the deepest box there and lights its text.
+    const struct {
+      int nPosition;
+      const char* pszBox;
+      int nFrom;
+      int nTo;
+    } clicks[] = {
+        {5, "3", 5, 6},       // on a token
+        {16, "10", 15, 17},   // inside one
+        {12, ")", 11, 12},    // right behind one, as a click on its right half puts the caret
+        {7, "factor", 4, 12},  // between tokens: the branch around, "(3  + 4)"
+    };
+    for (const auto& click : clicks) {
+      vClickSampleAt(*d.text, click.nPosition);
+      QTRY_COMPARE(strSelected(*d.tree), QString(click.pszBox));
+      QCOMPARE(markOf(*d.text, false), qMakePair(click.nFrom, click.nTo));
+    }
+    // Hovering a branch lights its whole span; leaving the boxes goes back
+    // to the selection.
+    const CDisplayNode* const pFactor = pBoxLabelled(d.tree->grid(), "factor");
+    QVERIFY(pFactor != nullptr);
+    const CBoxRect rc = rcBox(d.tree->origin(), pFactor->nColumn, pFactor->nLevel, pFactor->nSpan);
+    QTest::mouseMove(d.tree->viewport(), QPoint(rc.nLeft + 10, rc.nTop + 5));
+    QTRY_COMPARE(markOf(*d.text, false), qMakePair(4, 12));  // "(3  + 4)"
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(d.tree->viewport(), &leave);
+    QCOMPARE(markOf(*d.text, false), qMakePair(4, 12));
+    // Once the sample is changed, its text and the boxes part.
+    d.text->appendPlainText(" ");
+    QCOMPARE(markOf(*d.text, false), qMakePair(-1, -1));
+    vClickSampleAt(*d.text, 5);
+    QTest::qWait(20);
+    QCOMPARE(strSelected(*d.tree), QString("factor"));  // not "3"
+  }
+
+  void theKeysWalkTheTreeAndEnterOpensTheProperties() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    d.evaluate(kArithmetic);
+    vClickSampleAt(*d.text, 5);
+    QTRY_COMPARE(strSelected(*d.tree), QString("3"));
+    d.tree->setFocus();
+    QTRY_VERIFY(d.tree->hasFocus());
+    QTest::keyClick(d.tree, Qt::Key_Up);
+    QCOMPARE(strSelected(*d.tree), QString("expr"));
+    QCOMPARE(markOf(*d.text, false), qMakePair(5, 6));  // "3", the first operand's branch
+    QTest::keyClick(d.tree, Qt::Key_Right);
+    QCOMPARE(strSelected(*d.tree), QString("expr"));
+    QCOMPARE(markOf(*d.text, false), qMakePair(7, 10));  // "+ 4"
+    QTest::keyClick(d.tree, Qt::Key_Right);
+    QCOMPARE(strSelected(*d.tree), QString(")"));
+    std::string strText;
+    const QStringList seen = modalsDuring(
+        [&] { QTest::keyClick(d.tree, Qt::Key_Return); },
+        [&strText](QDialog& dialog) {
+          if (auto* const pProperties = qobject_cast<CDlgProperties*>(&dialog))
+            strText = pProperties->strText();
+        });
+    QCOMPARE(seen, QStringList("cxaParseNode Properties"));
+    QVERIFY(strText.find("Text:\t\t)\r\n") != std::string::npos);
+    // Enter went to the tree, not to the dialog.
+    QVERIFY(d.dlg.isVisible());
+  }
+
+  void evaluateAsYouTypeRunsAfterTheDelayAndCancelsAStaleRun() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    auto* const pAsYouType = d.dlg.findChild<QCheckBox*>("checkAsYouType");
+    QVERIFY(!pAsYouType->isChecked());
+    QSignalSpy finished(&d.dlg, &CDlgEvaluate::evaluationFinished);
+    pAsYouType->setChecked(true);
+    QCOMPARE(settings().value("evaluation/asYouType").toBool(), true);
+    finished.wait(5000);  // the empty sample, evaluated once the box is on
+    finished.clear();
+
+    // Not at once: after the sample has rested.
+    d.text->setPlainText("1 + 2");
+    QVERIFY(!d.dlg.bRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\nexpr\n  [+]\n  [2]\n"));
+    // A syntax error while typing is marked and said, never in a box.
+    const QStringList seen = modalsDuring([&] {
+      d.text->setPlainText("1 +");
+      QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    });
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(markOf(*d.text, true), qMakePair(2, 3));
+    // Changing the rule runs too.
+    d.rules->setCurrentIndex(d.rules->findText("term"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
+
+    // A run still going when the sample changes again is cancelled at once:
+    // only the newer sample's result arrives.
+    d.rules->setCurrentIndex(d.rules->findText("expr"));
+    d.text->setPlainText(strManyTokens(2000000));
+    QTRY_VERIFY_WITH_TIMEOUT(d.dlg.worker().eStage() != EEvaluationStage::Idle, 60000);
+    const int nBefore = finished.size();
+    d.text->setPlainText("7");
+    QVERIFY(!d.dlg.bRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), nBefore + 1, 60000);
+    QCOMPARE(d.strDisplay(), strLexoDisplay("arithmetic.lexo", "expr", "7", false));
+    QCOMPARE(d.dlg.worker().nCancelledJobs(), std::uint64_t(1));
+  }
+
+  void theSampleIsKeptForTheGrammarFile() {
+    QTemporaryDir dir;
+    OpenDoc open("arithmetic.lexo", &dir);
+    {
+      Dialog d(open, true);
+      QVERIFY(d.text->toPlainText().isEmpty());
+      d.rules->setCurrentIndex(d.rules->findText("term"));
+      d.evaluate("2 * 3\n* 4");
+      d.click("buttonRebalance");
+      d.dlg.reject();
+    }
+    // Opened again: in this session, and after a new start of the program.
+    for (const bool bNewStart : {false, true}) {
+      if (bNewStart) CDlgEvaluate::vForgetSession();
+      Dialog d(open, true);
+      QCOMPARE(d.text->toPlainText(), QString("2 * 3\n* 4"));
+      QCOMPARE(d.rules->currentText(), QString("term"));
+      // The rebalancing choice comes back with it: a case saved now says so.
+      {
+        const CaseNameAnswer answer("kept");
+        d.click("buttonSaveCase");
+      }
+      QVERIFY(strBytesOf(open.strCases()).find("rebalance: yes") != std::string::npos);
+      QFile::remove(qstrFromPath(open.strCases()));
+      d.dlg.reject();
+    }
+    // Another file has its own; a new document keeps its sample for the
+    // session only.
+    OpenDoc other("arithmetic.lexo");
+    QVERIFY(Dialog(other, true).text->toPlainText().isEmpty());
+    OpenDoc fresh("");
+    {
+      Dialog d(fresh, true);
+      d.text->setPlainText("untitled");
+      d.dlg.reject();
+    }
+    QCOMPARE(Dialog(fresh, true).text->toPlainText(), QString("untitled"));
+    CDlgEvaluate::vForgetSession();
+    QVERIFY(Dialog(fresh, true).text->toPlainText().isEmpty());
+  }
+
+  void theEngineLimitsOfTheOptionsApply() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    settings().setValue("engine/maxDepth", 3);
+    const QStringList seen = d.evaluate("((((1))))");
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].contains("ANERR_"), qPrintable(seen[0]));
+    settings().remove("engine");
+    QCOMPARE(d.evaluate("((((1))))"), QStringList());
+  }
+
+  void theSampleHasAVerticalScrollBarOnly() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    QCOMPARE(d.text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(d.text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // A long line still scrolls sideways with the caret.
+    d.text->setPlainText(QString(400, 'x'));
+    d.text->moveCursor(QTextCursor::End);
+    d.text->ensureCursorVisible();
+    QVERIFY(d.text->horizontalScrollBar()->value() > 0);
   }
 };
 

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -127,6 +129,7 @@ class CLeftViewTest : public QObject {
   void WithoutATargetTheCommandsDoNothing();
   void ShowPropertiesTakesTheItemDataAsAtomId();
   void ChangingTheSelectionAsksForTheEditor();
+  void TheSelectionSpansTheRowAndLinesJoinTheItems();
 };
 
 void CLeftViewTest::AnEmptyGrammarShowsTheFourSections() {
@@ -235,6 +238,63 @@ void CLeftViewTest::ChangingTheSelectionAsksForTheEditor() {
   bench.tree.vSetEnsureEditor([&nCalls] { ++nCalls; });
   bench.tree.setCurrentItem(bench.pItem("[rules]"));
   QVERIFY(nCalls >= 1);
+}
+
+void CLeftViewTest::TheSelectionSpansTheRowAndLinesJoinTheItems() {
+  Bench bench(kGrammar);
+  bench.tree.resize(300, 200);
+  bench.tree.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bench.tree));
+  QTreeWidgetItem* const pGrammar = bench.pItem("[grammar]");
+  pGrammar->setExpanded(true);
+  QTreeWidgetItem* const pSum = bench.pItem("[grammar]/sum");
+  bench.tree.setCurrentItem(pSum);
+  const QImage image = bench.tree.viewport()->grab().toImage();
+  const QRect rcSum = bench.tree.visualItemRect(pSum);
+  const int nIndent = bench.tree.indentation();
+  const int yMid = rcSum.center().y();
+  const QColor crHighlight = bench.tree.palette().color(QPalette::Inactive, QPalette::Highlight);
+  // The highlight runs from the left edge to the right edge, past the text
+  // (the style may shade its own part a little).
+  const auto bNear = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 &&
+           std::abs(a.blue() - b.blue()) < 16;
+  };
+  QCOMPARE(image.pixelColor(image.width() - 2, yMid), crHighlight);
+  QVERIFY(bNear(image.pixelColor(1, rcSum.top() + 1), crHighlight));
+
+  // Dotted lines: down the top items' column, past the boxes, and across
+  // to a definition, which has no box.
+  const auto nDotsIn = [&image](const QRect& rc) {
+    int nDots = 0;
+    for (int y = rc.top(); y <= rc.bottom(); ++y) {
+      for (int x = rc.left(); x <= rc.right(); ++x) nDots += image.pixelColor(x, y) == QColor(128, 128, 128);
+    }
+    return nDots;
+  };
+  const QColor crGrey(128, 128, 128);
+  const int xTop = nIndent / 2;
+  const QRect rcRules = bench.tree.visualItemRect(bench.pItem("[rules]"));
+  QVERIFY(nDotsIn(QRect(xTop, rcRules.top(), 1, 2)) >= 1);
+  QTreeWidgetItem* const pDefinition = pSum->child(0);
+  pSum->setExpanded(true);
+  const QImage expanded = bench.tree.viewport()->grab().toImage();
+  const QRect rcDefinition = bench.tree.visualItemRect(pDefinition);
+  int nAcross = 0;
+  for (int x = 2 * nIndent + xTop + 1; x < 3 * nIndent - 1; ++x) {
+    nAcross += expanded.pixelColor(x, rcDefinition.center().y()) == crGrey;
+  }
+  QVERIFY(nAcross >= 2);
+  // The first item has no line above it.
+  const QRect rcTokens = bench.tree.visualItemRect(bench.pItem("[tokens]"));
+  QCOMPARE(nDotsIn(QRect(xTop, rcTokens.top(), 1, 2)), 0);
+  // Boxes: a plus on the collapsed "[rules]", a minus on "[grammar]".
+  const int yRules = rcRules.center().y();
+  QCOMPARE(image.pixelColor(xTop - 4, yRules), crGrey);
+  QCOMPARE(image.pixelColor(xTop, yRules - 2), QColor(Qt::black));
+  const int yGrammar = bench.tree.visualItemRect(pGrammar).center().y();
+  QCOMPARE(image.pixelColor(xTop, yGrammar - 2), QColor(Qt::white));
+  QCOMPARE(image.pixelColor(xTop - 2, yGrammar), QColor(Qt::black));
 }
 
 QTEST_MAIN(CLeftViewTest)

@@ -8,11 +8,15 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -37,8 +41,10 @@
 #include "ui/CLexorbisView.h"
 #include "ui/CMainFrame.h"
 #include "ui/CModal.h"
+#include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
 #include "ui/CUiPrompter.h"
+#include "views/CDisplayTree.h"
 #include "views/CGrammarOutline.h"
 
 namespace {
@@ -163,9 +169,11 @@ class CMainFrameTest : public QObject {
   void OpenedFilesGoIntoTheRecentFileList();
   void F6SwitchesPanes();
   void StatusBarShowsReadyAndTheIndicators();
+  void ACommandWithoutAPromptEmptiesTheMessagePane();
   void AboutBoxShowsTheVersion();
   void EngineNotificationsReachThePerson();
   void EvaluateOpensTheEvaluationDialog();
+  void GoToGrammarLineSelectsTheAlternativeInTheEditor();
 };
 
 void CMainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -542,6 +550,24 @@ void CMainFrameTest::StatusBarShowsReadyAndTheIndicators() {
   QVERIFY(!pStatusBar->isChecked());
 }
 
+void CMainFrameTest::ACommandWithoutAPromptEmptiesTheMessagePane() {
+  Workbench bench;
+  QVERIFY(bench.bStart());
+  QVERIFY(bench.bShowActive());
+  auto* const pMessage = bench.frame().statusBar()->findChild<QLabel*>(QStringLiteral("message"));
+  QMenu* pParse = nullptr;
+  for (QAction* const pAction : bench.frame().menuBar()->actions()) {
+    if (pAction->text() == QStringLiteral("&Parse")) pParse = pAction->menu();
+  }
+  QVERIFY(pParse != nullptr);
+  pParse->popup(bench.frame().mapToGlobal(QPoint(40, 40)));
+  QTRY_VERIFY(pParse->isVisible());
+  pParse->setActiveAction(bench.frame().action(ID_REPARSE));
+  QCOMPARE(pMessage->text(), QString());
+  pParse->close();
+  QTRY_COMPARE(pMessage->text(), QStringLiteral("Ready"));
+}
+
 void CMainFrameTest::AboutBoxShowsTheVersion() {
   Workbench bench;
   QVERIFY(bench.bStart());
@@ -589,6 +615,44 @@ void CMainFrameTest::EvaluateOpensTheEvaluationDialog() {
   });
   QTest::keyClick(&bench.edit(), Qt::Key_F5, Qt::ControlModifier);
   QVERIFY(bSeen);
+}
+
+void CMainFrameTest::GoToGrammarLineSelectsTheAlternativeInTheEditor() {
+  Workbench bench;
+  QVERIFY(bench.bStart({kSourceDir + "/examples/arithmetic.lexo"}));
+  QVERIFY(bench.bShowActive());
+  QString strMessage;
+  QTimer::singleShot(0, [&strMessage] {
+    auto* const pDlg = qobject_cast<CDlgEvaluate*>(QApplication::activeModalWidget());
+    if (pDlg == nullptr) return;
+    QSignalSpy finished(pDlg, &CDlgEvaluate::evaluationFinished);
+    pDlg->findChild<QPlainTextEdit*>("textSample")->setPlainText("2 * 3");
+    pDlg->findChild<QPushButton*>("buttonEvaluate")->click();
+    if (finished.wait(60000)) {
+      // The display: expr [2] term{[*] [3]}. A double click on term asks
+      // for its line.
+      CParseTreeWnd& wnd = *pDlg->parseTreeWnd();
+      wnd.viewport()->grab();
+      const CDisplayNode* pTerm = nullptr;
+      for (const auto& [nColumn, column] : wnd.grid()) {
+        for (const auto& [nLevel, pNode] : column) {
+          if (pNode->strLabel == "term") pTerm = pNode;
+        }
+      }
+      if (pTerm != nullptr) {
+        const CBoxRect rc = rcBox(wnd.origin(), pTerm->nColumn, pTerm->nLevel, pTerm->nSpan);
+        QTest::mouseDClick(wnd.viewport(), Qt::LeftButton, {}, QPoint(rc.nLeft + 20, rc.nTop + 5));
+        strMessage = pDlg->findChild<QLabel*>("labelMessage")->property("fullText").toString();
+      }
+    }
+    pDlg->reject();
+  });
+  QTest::keyClick(&bench.edit(), Qt::Key_F5, Qt::ControlModifier);
+  QCOMPARE(strMessage, QStringLiteral("Line 37: 13:{term}=30:{term}{*$}{factor}"));
+  // The line's text is selected in the editor, line end excluded.
+  const QTextCursor cursor = bench.edit().textCursor();
+  QCOMPARE(cursor.selectedText(), QStringLiteral("13:{term}=30:{term}{*$}{factor}"));
+  QCOMPARE(cursor.block().blockNumber(), 36);
 }
 
 QTEST_MAIN(CMainFrameTest)

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <map>
@@ -129,7 +130,7 @@ class CParseTreeWndTest : public QObject {
     QVERIFY(wnd.grid().empty());
     QCOMPARE(menuAt(wnd, QPoint(50, 30)),
              QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
-                          "Show raw token stream ..."}));
+                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
   }
 
   void threeLeavesAreCentredInOneRow() {
@@ -238,17 +239,17 @@ class CParseTreeWndTest : public QObject {
     const CDisplayBranch& e = branchOf(root, 0);
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, childOf(e, 0)))),
              QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ...",
-                          "Show raw token stream ..."}));
+                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, e))),
              QStringList({"Expand (off)", "Collapse", "-", "Show Properties ...",
-                          "Show raw token stream ..."}));
+                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, branchOf(root, 1)))),
              QStringList({"Expand", "Collapse (off)", "-", "Show Properties ...",
-                          "Show raw token stream ..."}));
+                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
     // Between boxes there is no box to act on.
     QCOMPARE(menuAt(wnd, QPoint(5, 5)),
              QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
-                          "Show raw token stream ..."}));
+                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
   }
 
   void expandingFromTheMenuRepaintsButKeepsTheScrollRanges() {
@@ -346,6 +347,70 @@ class CParseTreeWndTest : public QObject {
     QVERIFY(wnd.pHot() == nullptr);
     QVERIFY(wnd.grid().empty());
     QVERIFY(wnd.pRoot() == nullptr);
+  }
+
+  void aClickSelectsABoxAndTheArrowKeysMoveTheSelection() {
+    CParseTreeWnd wnd(nullptr);
+    vShow(wnd, 400, 200);
+    wnd.SetTree(pTree("A( x B( y z ) E( ) w ) F"));
+    imagePainted(wnd);
+    QSignalSpy selections(&wnd, &CParseTreeWnd::selectionChanged);
+    const auto selected = [&wnd] {
+      return wnd.pSelected() != nullptr ? QString::fromStdString(wnd.pSelected()->strLabel) : "-";
+    };
+    const CDisplayBranch& a = branchOf(*wnd.pRoot(), 0);
+    vClick(wnd, ptInside(rcOf(wnd, childOf(a, 0))));
+    QCOMPARE(selected(), QString("x"));
+    QCOMPARE(selections.size(), 1);
+    QVERIFY(selections.at(0).at(0).value<const CDisplayNode*>() == &childOf(a, 0));
+    // The selected box is outlined, in dark blue while the window has the focus.
+    wnd.setFocus();
+    QTRY_VERIFY(wnd.hasFocus());
+    const CBoxRect rcX = rcOf(wnd, childOf(a, 0));
+    QCOMPARE(imagePainted(wnd).pixelColor(rcX.nLeft + 1, rcX.nTop + 1), QColor(0, 0, 128));
+
+    // A table of steps from x: each key, the box it reaches. The empty E
+    // shows nothing and is passed over.
+    const struct {
+      Qt::Key key;
+      const char* pszTo;
+    } steps[] = {
+        {Qt::Key_Right, "B"}, {Qt::Key_Down, "y"}, {Qt::Key_Right, "z"}, {Qt::Key_Right, "z"},
+        {Qt::Key_Up, "B"},    {Qt::Key_Right, "w"}, {Qt::Key_Up, "A"},   {Qt::Key_Up, "A"},
+        {Qt::Key_Right, "F"}, {Qt::Key_Down, "F"},  {Qt::Key_Left, "A"},
+    };
+    for (const auto& step : steps) {
+      QTest::keyClick(&wnd, step.key);
+      QCOMPARE(selected(), QString(step.pszTo));
+    }
+    // Between boxes a click selects nothing.
+    vClick(wnd, QPoint(2, 2));
+    QCOMPARE(selected(), QString("-"));
+    // A collapsed branch takes its selected boxes out of view: no selection.
+    vClick(wnd, ptInside(rcOf(wnd, childOf(a, 0))));
+    menuAt(wnd, ptInside(rcOf(wnd, a)), "Collapse");
+    QCOMPARE(selected(), QString("-"));
+  }
+
+  void theWindowSaysWhichBoxTheMouseIsOver() {
+    CParseTreeWnd wnd(nullptr);
+    vShow(wnd, 400, 200);
+    wnd.SetTree(pTree("a b"));
+    imagePainted(wnd);
+    QSignalSpy hot(&wnd, &CParseTreeWnd::hotBoxChanged);
+    const CDisplayNode& a = childOf(*wnd.pRoot(), 0);
+    vMoveTo(wnd, ptInside(rcOf(wnd, a)));
+    vMoveTo(wnd, ptInside(rcOf(wnd, a)) + QPoint(1, 0));  // the same box: no news
+    QCOMPARE(hot.size(), 1);
+    QVERIFY(hot.at(0).at(0).value<const CDisplayNode*>() == &a);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(wnd.viewport(), &leave);
+    QCOMPARE(hot.size(), 2);
+    QVERIFY(hot.at(1).at(0).value<const CDisplayNode*>() == nullptr);
+    // Disabled, the window has no hot box.
+    vMoveTo(wnd, ptInside(rcOf(wnd, childOf(*wnd.pRoot(), 1))));
+    wnd.setEnabled(false);
+    QVERIFY(wnd.pHot() == nullptr);
   }
 };
 
