@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/CLexoCommands.h"
+#include "cli/CLexoMatch.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
                   "rewrite the failing cases' expectations with their actual results");
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
 
+  CMatchOptions match;
+  CLI::App* const pMatch = pAddMatchCommand(app, match);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
     if (pTokens->parsed()) return nFinish(nRunTokens(tokens));
     if (pParse->parsed()) return nFinish(nRunParse(parse));
     if (pTest->parsed()) return nFinish(nRunTest(test));
+    if (pMatch->parsed()) return nFinish(nRunMatch(match));
     return nFinish(nRunRenumber(renumber));
   } catch (const std::bad_alloc&) {
     std::cerr << "lexo: out of memory\n";
