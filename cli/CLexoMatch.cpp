@@ -284,20 +284,22 @@ class CMatchQueue {
 };
 
 // "12/300 files, 85 files/s, 3 s left" on standard error while the run
-// lasts, redrawn in place and wiped at the end; only on a terminal, where a
-// person watches it, never into a file or a pipe.
+// lasts, redrawn in place every tenth of a second and wiped at the end; only
+// on a terminal, where a person watches it, never into a file or a pipe.
 class CProgressLine {
  public:
   explicit CProgressLine(std::size_t nTotal)
-      : m_bOn(isatty(STDERR_FILENO) == 1), m_nTotal(nTotal), m_tStart(Clock::now()) {}
+      : m_bOn(isatty(STDERR_FILENO) == 1), m_nTotal(nTotal), m_tStart(Clock::now()),
+        m_tShown(m_tStart) {}
 
   void vShow(std::size_t nDone) {
     if (!m_bOn) return;
     const Clock::time_point tNow = Clock::now();
-    if (m_bShown && tNow - m_tShown < std::chrono::milliseconds(100)) return;
+    if (tNow - m_tShown < kInterval) return;
     std::string strLine = "\r\033[K" + std::to_string(nDone) + "/" + std::to_string(m_nTotal) + " files";
     const double dSeconds = std::chrono::duration<double>(tNow - m_tStart).count();
-    if (nDone > 0 && dSeconds > 0) {
+    // A rate measured over less time says nothing yet.
+    if (nDone > 0 && dSeconds >= 0.5) {
       const double dRate = static_cast<double>(nDone) / dSeconds;
       const auto nLeft = static_cast<long long>(static_cast<double>(m_nTotal - nDone) / dRate + 0.5);
       strLine += ", " + std::to_string(static_cast<long long>(dRate + 0.5)) + " files/s, " +
@@ -323,11 +325,13 @@ class CProgressLine {
     return std::to_string(nSeconds / 60) + " min " + std::to_string(nSeconds % 60) + " s";
   }
 
+  static constexpr Clock::duration kInterval = std::chrono::milliseconds(100);
+
   const bool m_bOn;
   const std::size_t m_nTotal;
   const Clock::time_point m_tStart;
   bool m_bShown = false;
-  Clock::time_point m_tShown;
+  Clock::time_point m_tShown;  // the start until it is first drawn
 };
 
 std::string strFirstLine(const std::string& strText) {
@@ -420,6 +424,7 @@ int nRunMatch(const CMatchOptions& options) {
   const std::size_t nFiles = vecNames.size();
   const std::size_t nWorkers = std::min<std::size_t>(
       nFiles, static_cast<std::size_t>(options.nJobs > 0 ? options.nJobs : nProcessors()));
+  CProgressLine progress(nFiles);
   CMatchQueue queue(strGrammarBytes, options.strRule, vecNames, static_cast<int>(nWorkers));
   std::vector<std::thread> vecThreads;
   try {
@@ -433,7 +438,6 @@ int nRunMatch(const CMatchOptions& options) {
     if (bAlone) queue.vWork();
   }
 
-  CProgressLine progress(nFiles);
   // On a terminal each line goes out at once, so that the progress line is
   // drawn under it.
   const bool bFlushEachLine = isatty(STDOUT_FILENO) == 1;
