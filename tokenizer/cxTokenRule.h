@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/ctkAutoDelete.h"
 
@@ -83,6 +84,13 @@ class cxTokenRule : public ctkAutoDelete {
   // True and the token's text when the rule supplies one; false when the text
   // is the matched characters themselves.
   virtual bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const = 0;
+  // For a rule consuming a token: how many of the characters in ahead, from
+  // the first on, it takes exactly as a call of bAcceptChar and one of
+  // vFeedChar each would, each of them accepted without completing the
+  // match and never a line feed; their effect is applied. 0 when it cannot
+  // say, which every rule but the hot ones answers: the tokenizer then reads
+  // one character at a time.
+  virtual std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const;
 
   std::uint32_t nFlags;
   std::string strSource;

@@ -17,6 +17,7 @@
 #include "tokenizer/cxTokenizerContext.h"
 
 class cxCharSource;
+class cxCharStream;
 class cxTokenRule;
 class cxTokenizerMap;
 class cxTokenMapNode;
@@ -84,10 +85,15 @@ class cxTokenizer {
                       std::int32_t nLength);
   void vDeleteKnownStreams();
   void vFindLoneSeparators();
+  void vSetTop();
+  void vTakeRun();
 
   cxTokenizerContext m_context;
   const cxTokenizerMap& m_map;
   std::deque<cxCharSource*> m_inputs;  // back() is the top
+  // The top input when it is a character stream, whose buffer a rule's run
+  // can be taken from; nullptr otherwise.
+  cxCharStream* m_pTopStream = nullptr;
   std::set<cxCharSource*> m_known;
   cxTokenSink* m_pSink;
   bool m_bShortcuts = true;
