@@ -201,7 +201,9 @@ void vJsonStringTake(cxTokenRuleState& s, unsigned char c) {
 
 cxTokenRuleJsonString::cxTokenRuleJsonString(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
                                              const std::string& strSourceLine)
-    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {}
+    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {
+  bTakesRuns = true;
+}
 
 bool cxTokenRuleJsonString::bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete,
                                         std::int32_t nStart, std::int32_t nIndex) const {

@@ -39,6 +39,8 @@ cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
 }
 
 void cxTokenizer::vFindLoneSeparators() {
+  m_bRunRules = false;
+  for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
   for (int c = 0; c < 256; ++c) {
     m_apLoneSeparator[c] = nullptr;
     const cxTokenMapNode* pNode = m_map.rootSeparators.pFindChild(static_cast<char>(c));
@@ -244,7 +246,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
     return;
   }
   if (!bFinal) {
-    if (m_bShortcuts && (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) vTakeRun();
+    if (m_bRunRules && m_bShortcuts && (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) vTakeRun();
     return;
   }
 
@@ -270,7 +272,10 @@ void cxTokenizer::vTakeRun() {
   cxTokenizerContext& ctx = m_context;
   if (m_pTopStream == nullptr || ctx.m_attempts.size() != 1) return;
   const cxMatchAttempt& a = ctx.m_attempts.front();
-  if (a.bClosed || a.bDead || !a.pNode->bRuleNode || a.pNode->pRule == nullptr) return;
+  if (a.bClosed || a.bDead || !a.pNode->bRuleNode || a.pNode->pRule == nullptr ||
+      !a.pNode->pRule->bTakesRuns) {
+    return;
+  }
   std::string_view ahead = m_pTopStream->viewAhead();
   if (ahead.size() < 2) return;
   ahead.remove_suffix(1);

@@ -84,6 +84,7 @@ class cxTokenizer {
   void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
                       std::int32_t nLength);
   void vDeleteKnownStreams();
+  // Also finds whether any rule takes runs.
   void vFindLoneSeparators();
   void vSetTop();
   void vTakeRun();
@@ -101,6 +102,9 @@ class cxTokenizer {
   // its own, with no longer literal and no rule starting with it; nullptr
   // otherwise. Such a character read with nothing pending is a whole token.
   const cxTokenRule* m_apLoneSeparator[256] = {};
+  // Whether any rule of the map takes runs (vTakeRun); most grammars have
+  // none and pay nothing for it.
+  bool m_bRunRules = false;
   // Scratch texts reused across tokens so that steady state does not allocate.
   std::string m_strPiece;
   std::string m_strToken;
