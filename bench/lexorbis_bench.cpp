@@ -254,7 +254,7 @@ int nRunLexo(std::vector<std::string> vecArgs) {
 }
 
 // `lexo match -j N` over the corpus, start-up and all. Each run after the
-// one with a single worker reports how many times faster it was.
+// one with a single worker reports how many times faster it was (speedup).
 void BM_MatchJsonCorpus(benchmark::State& state) {
   static const JsonCorpusFolder corpus;
   static double s_dOneWorkerSeconds = 0;
@@ -274,7 +274,7 @@ void BM_MatchJsonCorpus(benchmark::State& state) {
   if (state.range(0) == 1) {
     s_dOneWorkerSeconds = dSeconds;
   } else if (s_dOneWorkerSeconds > 0) {
-    state.counters["x 1 worker"] = s_dOneWorkerSeconds / dSeconds;
+    state.counters["speedup"] = s_dOneWorkerSeconds / dSeconds;
   }
   state.counters["files/s"] = benchmark::Counter(JsonCorpusFolder::kFiles,
                                                  benchmark::Counter::kIsIterationInvariantRate);
@@ -386,7 +386,7 @@ BENCHMARK(BM_Rebalance)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonTokenize)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonEvaluate)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompileLargeGrammar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeDenseOperators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeBlankRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
