@@ -427,6 +427,14 @@ int nRunMatch(const CMatchOptions& options) {
   CProgressLine progress(nFiles);
   CMatchQueue queue(strGrammarBytes, options.strRule, vecNames, static_cast<int>(nWorkers));
   std::vector<std::thread> vecThreads;
+  // Whatever way this function is left, the workers are waited for: they
+  // use the queue, and a thread left running ends the process.
+  struct CJoinAll {
+    std::vector<std::thread>& vecThreads;
+    ~CJoinAll() {
+      for (std::thread& thread : vecThreads) thread.join();
+    }
+  } joinAll{vecThreads};
   try {
     while (vecThreads.size() < nWorkers) vecThreads.emplace_back([&queue] { queue.vWork(); });
   } catch (const std::system_error&) {
@@ -460,7 +468,6 @@ int nRunMatch(const CMatchOptions& options) {
     }
     ++i;
   }
-  for (std::thread& thread : vecThreads) thread.join();
   progress.vWipe();
   std::cout.flush();
   (options.bJson ? std::cerr : std::cout) << nPassed << " passed, " << nFailed << " failed\n";

@@ -180,6 +180,21 @@ TEST(lexoMatch, PrintsALineForEachFileThatDoesNotMatchAndTheTotals) {
   }
 }
 
+// Every worker compiles the grammar, but its definition errors are told
+// once, as lexo check tells them.
+TEST(lexoMatch, ReportsTheGrammarsErrorsOnce) {
+  const TempFolder folder;
+  const std::string strSample = folder.strFile("x.txt");
+  vWriteFile(strSample, "x");
+  const LexoResult check = runLexo({"check", strFixture("broken.lexo")});
+  ASSERT_NE(check.strOut, "");
+  const LexoResult result = runLexo({"match", strFixture("broken.lexo"), "--rule", "a", "-j", "3",
+                                     strSample, strSample, strSample});
+  EXPECT_EQ(result.nStatus, 0);
+  EXPECT_EQ(result.strOut, "3 passed, 0 failed\n");
+  EXPECT_EQ(result.strErr, check.strOut);
+}
+
 TEST(lexoMatch, RejectsABadCommandLineWithStatusTwo) {
   const TempFolder folder;
   const std::string strOk = folder.strFile("ok.json");
