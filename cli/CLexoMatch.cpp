@@ -296,12 +296,14 @@ class CProgressLine {
     if (!m_bOn) return;
     const Clock::time_point tNow = Clock::now();
     if (tNow - m_tShown < kInterval) return;
-    std::string strLine = "\r\033[K" + std::to_string(nDone) + "/" + std::to_string(m_nTotal) + " files";
+    std::string strLine =
+        "\r\033[K" + std::to_string(nDone) + "/" + std::to_string(m_nTotal) + " files";
     const double dSeconds = std::chrono::duration<double>(tNow - m_tStart).count();
     // A rate measured over less time says nothing yet.
     if (nDone > 0 && dSeconds >= 0.5) {
       const double dRate = static_cast<double>(nDone) / dSeconds;
-      const auto nLeft = static_cast<long long>(static_cast<double>(m_nTotal - nDone) / dRate + 0.5);
+      const auto nLeft =
+          static_cast<long long>(static_cast<double>(m_nTotal - nDone) / dRate + 0.5);
       strLine += ", " + std::to_string(static_cast<long long>(dRate + 0.5)) + " files/s, " +
                  strDuration(nLeft) + " left";
     }
@@ -367,7 +369,8 @@ std::string strJsonLine(const std::string& strPath, const CFileOutcome& outcome)
   std::string out = "{\"file\":" + strJsonString(strPath) + ",\"verdict\":\"" +
                     pszVerdictName(outcome.eVerdict) + "\"";
   if (outcome.bPlaced) {
-    out += ",\"line\":" + std::to_string(outcome.nLine) + ",\"col\":" + std::to_string(outcome.nCol);
+    out +=
+        ",\"line\":" + std::to_string(outcome.nLine) + ",\"col\":" + std::to_string(outcome.nCol);
   } else {
     out += ",\"line\":null,\"col\":null";
   }
@@ -394,7 +397,9 @@ CLI::App* pAddMatchCommand(CLI::App& app, CMatchOptions& options) {
   pMatch->add_option("--files-from", options.strFilesFrom,
                      "read further file names from LIST, one a line (\"-\": standard input)")
       ->option_text("LIST");
-  pMatch->add_option("-j,--jobs", options.nJobs, "evaluate on N threads; one per processor by default")
+  pMatch
+      ->add_option("-j,--jobs", options.nJobs,
+                   "evaluate on N threads; one per processor by default")
       ->check(CLI::Range(1, kMaxJobs))
       ->option_text("N");
   pMatch->add_flag("--json", options.bJson,

@@ -159,7 +159,8 @@ TEST(lexoMatch, PrintsALineForEachFileThatDoesNotMatchAndTheTotals) {
       {"one does not", "json.lexo", "value", {strOk, strBad, strOk}, 1,
        strBadLine + "\n2 passed, 1 failed\n"},
       // The run goes on past a file it cannot read, and names it in its place.
-      {"one cannot be read", "json.lexo", "value", {strBad, strMissing, strOk, folder.path().string()}, 2,
+      {"one cannot be read", "json.lexo", "value",
+       {strBad, strMissing, strOk, folder.path().string()}, 2,
        strBadLine + "\nlexo: Could not read the file '" + strMissing +
            "': No such file or directory.\nlexo: Could not read the file '" +
            folder.path().string() + "': Is a directory.\n1 passed, 3 failed\n"},
@@ -216,8 +217,9 @@ TEST(lexoMatch, RejectsABadCommandLineWithStatusTwo) {
       {"no workers", vecMatchArgs("json.lexo", "value", {"-j", "0", strOk}), "", "lexo: --jobs"},
       {"too many workers", vecMatchArgs("json.lexo", "value", {"-j", "1025", strOk}), "",
        "lexo: --jobs"},
-      {"a grammar that cannot be read", {"match", folder.strFile("none.lexo"), "--rule", "value", strOk},
-       "", "lexo: Could not open the file '" + folder.strFile("none.lexo") + "'"},
+      {"a grammar that cannot be read",
+       {"match", folder.strFile("none.lexo"), "--rule", "value", strOk}, "",
+       "lexo: Could not open the file '" + folder.strFile("none.lexo") + "'"},
       {"a list that cannot be read",
        vecMatchArgs("json.lexo", "value", {"--files-from", folder.strFile("none.list")}), "",
        "lexo: Could not read the file '" + folder.strFile("none.list") + "'"},
@@ -266,7 +268,8 @@ TEST(lexoMatch, JsonGivesOneObjectPerFileAndTheTotalsOnStandardError) {
   EXPECT_EQ(engine.nStatus, 1);
   EXPECT_EQ(strWithoutTimes(engine.strOut).rfind(
                 "{\"file\":\"" + strDeep +
-                    "\",\"verdict\":\"engine error\",\"line\":null,\"col\":null,\"message\":\"Error "
+                    "\",\"verdict\":\"engine error\",\"line\":null,\"col\":null,"
+                    "\"message\":\"Error "
                     "'ANERR_NESTING_TOO_DEEP' during evaluation.\\n",
                 0),
             0u)
@@ -288,12 +291,13 @@ TEST(lexoMatch, TakesNamesFromStandardInputAndFromAList) {
            "'null', jsonstring, jsonnumber";
   };
   const LexoResult both = runLexo(
-      vecMatchArgs("json.lexo", "value", {strName("a"), "-", strName("c"), "--files-from", strName("list")}),
+      vecMatchArgs("json.lexo", "value",
+                   {strName("a"), "-", strName("c"), "--files-from", strName("list")}),
       strName("b") + "\n");
   EXPECT_EQ(both.nStatus, 1);
-  EXPECT_EQ(vecLines(both.strOut), (std::vector<std::string>{strLine("a"), strLine("b"), strLine("c"),
-                                                             strLine("d"), strLine("e"),
-                                                             "0 passed, 5 failed"}));
+  EXPECT_EQ(vecLines(both.strOut),
+            (std::vector<std::string>{strLine("a"), strLine("b"), strLine("c"), strLine("d"),
+                                      strLine("e"), "0 passed, 5 failed"}));
   EXPECT_EQ(both.strErr, "");
 
   const LexoResult fromStdin = runLexo(vecMatchArgs("json.lexo", "value", {"--files-from", "-"}),
@@ -371,7 +375,8 @@ TEST(lexoMatch, ShowsProgressOnlyOnATerminal) {
   ASSERT_TRUE(WIFEXITED(nWait));
   EXPECT_EQ(WEXITSTATUS(nWait), 0);
   EXPECT_EQ(strReadFile(strOut), "20 passed, 0 failed\n");
-  static const std::regex kProgress("(\r\033\\[K[0-9]+/20 files(, [0-9]+ files/s, [0-9]+ s left)?)+");
+  static const std::regex kProgress(
+      "(\r\033\\[K[0-9]+/20 files(, [0-9]+ files/s, [0-9]+ s left)?)+");
   EXPECT_TRUE(std::regex_match(strTerminal.substr(0, strTerminal.size() - 4), kProgress))
       << strTerminal;
   ASSERT_GE(strTerminal.size(), 4u);
