@@ -50,7 +50,7 @@ stress: build
 # the libFuzzer targets, in a tree of their own (clang).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = fuzz_grammar fuzz_sample fuzz_both
+FUZZ_TARGETS = fuzz_grammar fuzz_errors fuzz_sample fuzz_both
 
 $(FUZZ_DIR)/build.ninja:
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLEXORBIS_FUZZ=ON \

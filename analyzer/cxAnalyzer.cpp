@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 
+#include "foundation/ctkText.h"
 #include "analyzer/cxaBigStack.h"
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaRuleDef.h"
@@ -11,17 +13,6 @@
 #include "tokenizer/cxToken.h"
 
 namespace {
-
-bool bEqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 // Stack reserved per nested rule recognition: one bParseRule and one bMatch
 // frame, with a wide margin for unoptimised and sanitized builds.
@@ -50,33 +41,48 @@ struct NestingUnwind {
   std::vector<Frame> frames;  // innermost first
 };
 
-// Appends all events of the phrase, nested ones spliced in, without
-// recursing on the nesting.
-void vReplayMemo(cxaParseResult& result, const cxaMemoEntry& entry) {
+// Appends the events, with every PEV_MEMO event replaced by the events it
+// stands for, without recursing on the nesting.
+template <class Out>
+void vExpandInto(const cxaEventStore& in, std::size_t nFrom, std::size_t nTo, Out&& out) {
   struct Cursor {
     const cxaMemoEntry* pEntry;
     std::size_t nEvent;
-    std::size_t nNested;
   };
-  std::vector<Cursor> stack{{&entry, 0, 0}};
-  while (!stack.empty()) {
-    Cursor& top = stack.back();
-    const cxaMemoEntry& e = *top.pEntry;
-    const bool bMoreNested = top.nNested < e.nested.size();
-    const std::size_t nUntil = bMoreNested ? e.nested[top.nNested].nAt : e.events.size();
-    result.vAppendEvents(e.events, top.nEvent, nUntil);
-    top.nEvent = nUntil;
-    if (!bMoreNested) {
-      stack.pop_back();
-      continue;
+  std::vector<Cursor> stack;
+  const auto emit = [&](const cxaParseEvent& e) {
+    if (e.nKind == PEV_MEMO) {
+      stack.push_back({pMemoOf(e), 0});
+    } else {
+      out(e);
     }
-    const cxaMemoEntry* const pChild = e.nested[top.nNested++].pEntry;
-    stack.push_back({pChild, 0, 0});
+  };
+  for (std::size_t i = nFrom; i < nTo; ++i) {
+    emit(in[i]);
+    while (!stack.empty()) {
+      Cursor& top = stack.back();
+      if (top.nEvent == top.pEntry->events.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const cxaParseEvent& e = top.pEntry->events[top.nEvent++];
+      emit(e);  // may push, which is why top is not used after this
+    }
   }
 }
 
-// Gives the entry the events from nNoted on: its own, and references to the
-// memoised phrases among them, whose spans it then stands for itself.
+// The result's events with the memo events expanded, in place.
+void vExpandMemoEvents(cxaParseResult& result) {
+  if (!result.bHasMemoEvents()) return;
+  cxaEventStore& events = result.eventsForExpanding();
+  cxaEventStore expanded;
+  vExpandInto(events, 0, events.size(), [&](const cxaParseEvent& e) { expanded.push_back(e); });
+  events = std::move(expanded);
+}
+
+// Gives the entry the events from nNoted on: its own, and one PEV_MEMO event
+// for each memoised phrase recorded among them, whose span it then stands
+// for itself.
 void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& entry) {
   std::vector<cxaMemoSpan>& spans = result.memoSpans();
   std::size_t k = spans.size();
@@ -85,7 +91,7 @@ void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& e
   auto nAt = static_cast<std::size_t>(nNoted);
   for (std::size_t j = k; j < spans.size(); ++j) {
     for (; nAt < static_cast<std::size_t>(spans[j].nFirst); ++nAt) entry.events.push_back(events[nAt]);
-    entry.nested.push_back({entry.events.size(), spans[j].pEntry});
+    entry.events.push_back(memoEvent(spans[j].pEntry));
     nAt = static_cast<std::size_t>(spans[j].nEnd);
   }
   for (; nAt < events.size(); ++nAt) entry.events.push_back(events[nAt]);
@@ -93,26 +99,37 @@ void vFillMemoEntry(cxaParseResult& result, std::int32_t nNoted, cxaMemoEntry& e
   result.vNoteMemoSpan(nNoted, &entry);
 }
 
-// "rule 'a' calls itself through 'b' without reading a token": the first
-// recognition that repeats another one with the same item at the same place
-// closes a cycle; the rules between them form it.
+// "rule 'a' calls itself through 'b' without reading a token": going in
+// from the outermost recognition, the first one that repeats an outer one
+// with the same item at the same place closes a cycle; the rules between
+// them form it. Found from the outside, so the text does not depend on
+// where in the cycle the limit struck.
 std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) {
-  const auto& frames = unwind.frames;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    for (std::size_t j = i + 1; j < frames.size(); ++j) {
-      if (!(frames[j] == frames[i])) continue;
-      std::string strThrough;
-      std::vector<std::int32_t> seen{frames[j].nRule};
-      for (std::size_t k = j; k-- > i + 1;) {
-        const std::int32_t nRule = frames[k].nRule;
-        if (std::find(seen.begin(), seen.end(), nRule) != seen.end()) continue;
-        seen.push_back(nRule);
-        strThrough += (strThrough.empty() ? "" : ", ") + ("'" + atoms.strAtomName(nRule) + "'");
-      }
-      return "The grammar has a cycle: rule '" + atoms.strAtomName(frames[j].nRule) +
-             "' calls itself" + (strThrough.empty() ? "" : " through " + strThrough) +
-             " without reading a token.";
+  struct FrameHash {
+    std::size_t operator()(const NestingUnwind::Frame& f) const {
+      std::size_t h = std::hash<const void*>()(f.pPos);
+      h = h * 1000003u ^ std::hash<const void*>()(f.pFirstToken);
+      h = h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(f.nRule));
+      return h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(f.nFirst));
     }
+  };
+  const auto& frames = unwind.frames;  // innermost first
+  std::unordered_map<NestingUnwind::Frame, std::size_t, FrameHash> outer;
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    const auto [it, bNew] = outer.emplace(frames[i], i);
+    if (bNew) continue;
+    const std::size_t j = it->second;  // the outer recognition this one repeats
+    std::string strThrough;
+    std::vector<std::int32_t> seen{frames[j].nRule};
+    for (std::size_t k = j; k-- > i + 1;) {
+      const std::int32_t nRule = frames[k].nRule;
+      if (std::find(seen.begin(), seen.end(), nRule) != seen.end()) continue;
+      seen.push_back(nRule);
+      strThrough += (strThrough.empty() ? "" : ", ") + ("'" + atoms.strAtomName(nRule) + "'");
+    }
+    return "The grammar has a cycle: rule '" + atoms.strAtomName(frames[j].nRule) +
+           "' calls itself" + (strThrough.empty() ? "" : " through " + strThrough) +
+           " without reading a token.";
   }
   return "";
 }
@@ -120,10 +137,10 @@ std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) 
 }  // namespace
 
 std::vector<cxaParseEvent> cxaMemoEntry::vecAllEvents() const {
-  cxaParseResult result;
-  vReplayMemo(result, *this);
+  cxaEventStore one;
+  one.push_back(memoEvent(this));
   std::vector<cxaParseEvent> out;
-  result.vCopyRange(0, result.nSize(), out);
+  vExpandInto(one, 0, 1, [&](const cxaParseEvent& e) { out.push_back(e); });
   return out;
 }
 
@@ -134,12 +151,39 @@ std::size_t cxAnalyzer::FailKeyHash::operator()(const FailKey& k) const {
   return h * 1000003u ^ static_cast<std::size_t>(static_cast<std::uint32_t>(k.nFirst));
 }
 
+void cxAnalyzer::vNextRound() {
+  m_nSteps += m_nRound;  // the round just used up, the step that ended it included below
+  if (m_nSteps + 1 > m_nMaxSteps) {
+    m_nRound = m_nRoundLeft = 0;
+    vThrowBudget();
+  }
+  if (m_pCancel != nullptr && m_pCancel->load(std::memory_order_relaxed)) {
+    m_nRound = m_nRoundLeft = 0;
+    vThrowCancelled();
+  }
+  m_nRound = std::min<std::int64_t>(1024, m_nMaxSteps - m_nSteps);
+  m_nRoundLeft = m_nRound - 1;  // this step is the round's first
+}
+
 void cxAnalyzer::vThrowBudget() const {
   const std::string strText =
       "The parse took more than " + std::to_string(m_nMaxSteps) +
       " steps: the grammar backtracks too much on this sample. Mark the alternatives that "
-      "begin alike with C, or raise the limit with --max-steps.";
+      "begin alike with C, or raise the limit with --max-steps (in the workbench: Options, "
+      "Engine Limits).";
   throw cxAnalyzerException(ANERR_BUDGET_EXCEEDED, strText.c_str());
+}
+
+void cxAnalyzer::vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken,
+                                 const cxTokenList& list) {
+  if (m_pProfile == nullptr) return;
+  cxaProfileRow& r = m_pProfile->row(pDef);
+  if (r.bFurthestAtEnd) return;
+  if (list.bIsEnd(pToken)) {
+    r.bFurthestAtEnd = true;
+    return;
+  }
+  if (pToken->span.nStart > r.nFurthest) r.nFurthest = pToken->span.nStart;
 }
 
 void cxAnalyzer::vThrowCancelled() {
@@ -222,14 +266,33 @@ void cxAnalyzer::vAddRuleDef(std::unique_ptr<cxaRuleDef> pDef) {
   }
   auto& pList = m_alternatives[pDef->nRuleAtom];
   if (!pList) pList = std::make_unique<std::vector<const cxaRuleDef*>>();
-  auto it = pList->begin();
-  while (it != pList->end() && (*it)->nCount > pDef->nCount) ++it;
-  pList->insert(it, pDef.get());
+  // Put in trial order once all are filed: inserting each in its place
+  // would cost a scan per line, quadratic for a rule of many alternatives.
+  m_filed[pDef->nRuleAtom].push_back(pDef.get());
+  m_unsorted.push_back(pDef->nRuleAtom);
   m_definitions.push_back(std::move(pDef));
   m_bIndexStale = true;
 }
 
+// Trial order: more elements first; of equal counts, the later line first.
+// The lines in filing order, reversed and sorted stably by count, give
+// exactly that.
+void cxAnalyzer::vSortAlternatives() const {
+  if (m_unsorted.empty()) return;
+  std::sort(m_unsorted.begin(), m_unsorted.end());
+  m_unsorted.erase(std::unique(m_unsorted.begin(), m_unsorted.end()), m_unsorted.end());
+  for (const std::int32_t nRule : m_unsorted) {
+    const std::vector<const cxaRuleDef*>& filed = m_filed.at(nRule);
+    std::vector<const cxaRuleDef*>& list = *m_alternatives.at(nRule);
+    list.assign(filed.rbegin(), filed.rend());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const cxaRuleDef* a, const cxaRuleDef* b) { return a->nCount > b->nCount; });
+  }
+  m_unsorted.clear();
+}
+
 const std::vector<const cxaRuleDef*>* cxAnalyzer::pAlternatives(std::int32_t nRuleAtom) const {
+  vSortAlternatives();
   const auto it = m_alternatives.find(nRuleAtom);
   return it == m_alternatives.end() ? nullptr : it->second.get();
 }
@@ -251,6 +314,7 @@ const cxaUnitRule* cxAnalyzer::pUnitRule(std::int32_t nElementAtom, std::int32_t
 }
 
 void cxAnalyzer::vBuildIndex() {
+  vSortAlternatives();
   std::int32_t nTop = m_atoms.nNextId();
   for (const auto& [nAtom, pList] : m_alternatives) nTop = std::max(nTop, nAtom + 1);
   for (const auto& [nAtom, entry] : m_unitRules) nTop = std::max(nTop, nAtom + 1);
@@ -266,6 +330,15 @@ void cxAnalyzer::vBuildIndex() {
     m_unitIndex[static_cast<std::size_t>(nAtom + 2)].push_back(entry);
   }
   m_bIndexStale = false;
+}
+
+std::int64_t cxAnalyzer::nConsumed(const cxToken* pItemToken, const cxToken* pFrom,
+                                   const cxToken* pTo) const {
+  const auto& ordinals = m_pProfile->ordinals;
+  const auto itFrom = ordinals.find(pItemToken != nullptr ? pItemToken : pFrom);
+  const auto itTo = ordinals.find(pTo);
+  if (itFrom == ordinals.end() || itTo == ordinals.end()) return 0;
+  return std::max<std::int64_t>(itTo->second - itFrom->second, 0);
 }
 
 const cxAnalyzer::RuleIndex* cxAnalyzer::pRuleIndex(std::int32_t nAtom) const {
@@ -310,14 +383,24 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
-  m_nSteps = 0;
+  vStartCounting();
+  if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
+    std::int32_t n = 0;
+    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = p->pNext) m_pProfile->ordinals[p] = n++;
+    m_pProfile->ordinals[list.pEnd()] = n;
+  }
   cxToken* pEnd = nullptr;
   if (ppEnd == nullptr) ppEnd = &pEnd;
   // Shallow limits fit on any thread's stack; only deep ones need their own.
-  if (kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0)) <= (256u << 10)) {
-    return bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0);
-  }
-  return bParseOnBigStack(nRuleAtom, list, pProgress, pStart, ppEnd, pResult);
+  const bool bOk =
+      kStackPerLevel * static_cast<std::size_t>(std::max(m_nMaxDepth, 0)) <= (256u << 10)
+          ? bParseRule(nRuleAtom, list, 0, nullptr, pProgress, pStart, ppEnd, pResult, 0)
+          : bParseOnBigStack(nRuleAtom, list, pProgress, pStart, ppEnd, pResult);
+  // Memo hits were recorded as references while searching; whoever reads the
+  // result sees the events themselves.
+  if (pResult != nullptr) vExpandMemoEvents(*pResult);
+  if (m_pProfile != nullptr) m_pProfile->nSteps += nStepsTaken();
+  return bOk;
 }
 
 // Recognising a rule: grows the already-recognised item cycle by cycle while
@@ -326,8 +409,151 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
                             cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
                             cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
   if (nDepth >= m_nMaxDepth) throw NestingUnwind{};
+  // The handler costs nothing until the limit is reached; then each
+  // recognition on the way out adds itself, and the outermost one tells a
+  // grammar cycle from a deep sample.
   try {
-    return bRecognise(nTarget, list, nFirst, pFirstToken, pProgress, pPos, ppEnd, pResult, nDepth);
+    if (m_bIndexStale) vBuildIndex();
+    cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
+    if (pPos == pEndMarker && nFirst == 0) {
+      vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
+      vExpect(nTarget, pEndMarker, list);
+      return false;
+    }
+    const RuleIndex* pIndex = pRuleIndex(nTarget);
+    if (pIndex == nullptr) throw cxAnalyzerException(ANERR_UNKNOWN_RULE);
+    const std::vector<const cxaRuleDef*>& alternatives = *pIndex->pAlternatives;
+    const bool bFinite = pIndex->pInfo != nullptr && pIndex->pInfo->nSubType == ATM_SUBT_RULE_FINITE;
+
+    bool bOk = false;
+    bool bContinue = nFirst != 0;
+    std::int32_t nCurrent = nFirst;
+    cxToken* pCurrentToken = pFirstToken;
+    cxToken* E = pPos;
+    for (;;) {
+      std::int32_t s;
+      cxToken* t;
+      if (bContinue) {
+        s = nCurrent;
+        t = pCurrentToken;
+      } else {
+        if (E == pEndMarker) return bOk;
+        s = E->nAtmType;
+        t = E;
+        E = E->pNext;
+      }
+
+      const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
+      const cxaRuleDef* pWinner = nullptr;
+      cxToken* N = nullptr;
+      const cxaMemoEntry* pHit = nullptr;
+      std::int32_t nNoted = 0;
+      for (const cxaRuleDef* M : alternatives) {
+        vStepIn(M);
+        if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
+        // A left-recursive continuation whose second element is a token can
+        // only succeed when that token comes next.
+        if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
+            (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
+          vExpect(M->apElements[1]->nAtmType, E, list);
+          continue;
+        }
+        cxaProfileRow* const pRow = m_pProfile != nullptr ? &m_pProfile->row(M) : nullptr;
+        if (pRow != nullptr) ++pRow->nTried;
+        const bool bCached = M->bCache && pResult != nullptr;
+        if (bCached) {
+          pHit = pFindMemo(M->nCustId, s, t, E, list);
+          if (pHit != nullptr) {
+            if (pRow != nullptr) {
+              ++pRow->nMemoHits;
+              ++pRow->nMatched;
+              pRow->nTokens += nConsumed(t, E, pHit->pEnd);
+            }
+            pWinner = M;
+            break;
+          }
+          if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) {
+            if (pRow != nullptr) ++pRow->nMemoHits;
+            continue;
+          }
+        }
+        if (pResult != nullptr) {
+          nNoted = pResult->nSize();
+          pResult->vMark();
+        }
+        cxToken* pMatchEnd = nullptr;
+        if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
+          // Only a success that is kept moves the out-position: a rolled-back
+          // right-recursive phrase at the end marker did not recognise anything.
+          if (!M->bRightRec || pMatchEnd != pEndMarker) {
+            *ppEnd = pMatchEnd;
+            bContinue = !M->bRightRec;
+            pWinner = M;
+            N = pMatchEnd;
+            if (pRow != nullptr) {
+              ++pRow->nMatched;
+              pRow->nTokens += nConsumed(t, E, N);
+            }
+            break;
+          }
+        }
+        if (pResult != nullptr) pResult->vRollback();
+        if (bCached && m_bFailureMemo) m_failed.insert(FailKey{M->nCustId, s, t, E});
+      }
+
+      if (pHit != nullptr) {
+        pResult->vMemoHit(pHit);
+        E = pHit->pEnd;
+        bContinue = pHit->bContinue;
+        nCurrent = pWinner->nRuleAtom;
+        pCurrentToken = nullptr;
+        bOk = true;
+        *ppEnd = E;
+      } else if (pWinner != nullptr) {
+        if (pResult != nullptr) {
+          pResult->vCommit();
+          if (pWinner->bCache) {
+            auto pEntry = std::make_unique<cxaMemoEntry>();
+            pEntry->bContinue = bContinue;
+            pEntry->nCustId = pWinner->nCustId;
+            pEntry->nFirstAtom = s;
+            pEntry->pFirstToken = t;
+            pEntry->pStart = E;
+            pEntry->pEnd = N;
+            vFillMemoEntry(*pResult, nNoted, *pEntry);
+            pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
+            const std::uint32_t nKey = pEntry->nKey;
+            m_memo.emplace(nKey, std::move(pEntry));
+          }
+        }
+        // An alternative that consumed nothing and gave back the item it was
+        // given leaves the next cycle in the very state of this one, for ever.
+        const bool bStuck = bContinue && N == E && pWinner->nRuleAtom == s;
+        E = N;
+        nCurrent = pWinner->nRuleAtom;
+        pCurrentToken = nullptr;
+        bOk = true;
+        if (bStuck) return bOk;
+      } else {
+        const cxaUnitRule* pUnit = pUnitRule(s, nTarget);
+        if (pUnit == nullptr) return bOk;
+        // A unit rule of the target onto itself would give the next cycle the
+        // very state of this one, for ever.
+        if (s == nTarget && bContinue) return bOk;
+        if (pResult != nullptr) {
+          if (pUnit->pDef != nullptr) pResult->vBeginRule(nTarget, pUnit->nCustId, pUnit->pDef);
+          pResult->vToken(nTarget, pUnit->nCustId, t, 0);
+          if (pUnit->pDef != nullptr) pResult->vEndRule();
+        }
+        *ppEnd = E;
+        nCurrent = nTarget;
+        pCurrentToken = nullptr;
+        bOk = true;
+        bContinue = true;
+        if (pProgress != nullptr) ++pProgress->nPathCount;
+      }
+      if (bFinite) return bOk;
+    }
   } catch (NestingUnwind& unwind) {
     unwind.frames.push_back({nTarget, nFirst, pFirstToken, pPos});
     if (nDepth > 0) throw;
@@ -336,146 +562,5 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
     strText = "The input nests deeper than the limit of " + std::to_string(m_nMaxDepth) +
               " rule recognitions.";
     throw cxAnalyzerException(ANERR_NESTING_TOO_DEEP, strText.c_str());
-  }
-}
-
-bool cxAnalyzer::bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
-                            cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
-                            cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth) {
-  if (m_bIndexStale) vBuildIndex();
-  cxToken* pEndMarker = const_cast<cxTokenList&>(list).pEnd();
-  if (pPos == pEndMarker && nFirst == 0) {
-    vRecordFailure(pProgress, FAIL_END_AT_RULE, nullptr);
-    vExpect(nTarget, pEndMarker, list);
-    return false;
-  }
-  const RuleIndex* pIndex = pRuleIndex(nTarget);
-  if (pIndex == nullptr) throw cxAnalyzerException(ANERR_UNKNOWN_RULE);
-  const std::vector<const cxaRuleDef*>& alternatives = *pIndex->pAlternatives;
-  const bool bFinite = pIndex->pInfo != nullptr && pIndex->pInfo->nSubType == ATM_SUBT_RULE_FINITE;
-
-  bool bOk = false;
-  bool bContinue = nFirst != 0;
-  std::int32_t nCurrent = nFirst;
-  cxToken* pCurrentToken = pFirstToken;
-  cxToken* E = pPos;
-  for (;;) {
-    std::int32_t s;
-    cxToken* t;
-    if (bContinue) {
-      s = nCurrent;
-      t = pCurrentToken;
-    } else {
-      if (E == pEndMarker) return bOk;
-      s = E->nAtmType;
-      t = E;
-      E = E->pNext;
-    }
-
-    const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
-    const cxaRuleDef* pWinner = nullptr;
-    cxToken* N = nullptr;
-    const cxaMemoEntry* pHit = nullptr;
-    std::int32_t nNoted = 0;
-    for (const cxaRuleDef* M : alternatives) {
-      vStep();
-      if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
-      // A left-recursive continuation whose second element is a token can
-      // only succeed when that token comes next.
-      if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
-          (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
-        vExpect(M->apElements[1]->nAtmType, E, list);
-        continue;
-      }
-      const bool bCached = M->bCache && pResult != nullptr;
-      if (bCached) {
-        pHit = pFindMemo(M->nCustId, s, t, E, list);
-        if (pHit != nullptr) {
-          pWinner = M;
-          break;
-        }
-        if (m_bFailureMemo && m_failed.count(FailKey{M->nCustId, s, t, E}) != 0) continue;
-      }
-      if (pResult != nullptr) {
-        nNoted = pResult->nSize();
-        pResult->vMark();
-      }
-      cxToken* pMatchEnd = nullptr;
-      if (M->bMatch(*this, list, s, t, pProgress, E, &pMatchEnd, pResult, nDepth)) {
-        // Only a success that is kept moves the out-position: a rolled-back
-        // right-recursive phrase at the end marker did not recognise anything.
-        if (!M->bRightRec) {
-          *ppEnd = pMatchEnd;
-          bContinue = true;
-          pWinner = M;
-          N = pMatchEnd;
-          break;
-        }
-        if (pMatchEnd != pEndMarker) {
-          *ppEnd = pMatchEnd;
-          bContinue = false;
-          pWinner = M;
-          N = pMatchEnd;
-          break;
-        }
-      }
-      if (pResult != nullptr) pResult->vRollback();
-      if (bCached && m_bFailureMemo) m_failed.insert(FailKey{M->nCustId, s, t, E});
-    }
-
-    if (pHit != nullptr) {
-      const std::int32_t nBefore = pResult->nSize();
-      vReplayMemo(*pResult, *pHit);
-      pResult->vNoteMemoSpan(nBefore, pHit);
-      E = pHit->pEnd;
-      bContinue = pHit->bContinue;
-      nCurrent = pWinner->nRuleAtom;
-      pCurrentToken = nullptr;
-      bOk = true;
-      *ppEnd = E;
-    } else if (pWinner != nullptr) {
-      if (pResult != nullptr) {
-        pResult->vCommit();
-        if (pWinner->bCache) {
-          auto pEntry = std::make_unique<cxaMemoEntry>();
-          pEntry->bContinue = bContinue;
-          pEntry->nCustId = pWinner->nCustId;
-          pEntry->nFirstAtom = s;
-          pEntry->pFirstToken = t;
-          pEntry->pStart = E;
-          pEntry->pEnd = N;
-          vFillMemoEntry(*pResult, nNoted, *pEntry);
-          pEntry->nKey = nMemoKey(pWinner->nCustId, E, list, s);
-          const std::uint32_t nKey = pEntry->nKey;
-          m_memo.emplace(nKey, std::move(pEntry));
-        }
-      }
-      // An alternative that consumed nothing and gave back the item it was
-      // given leaves the next cycle in the very state of this one, for ever.
-      const bool bStuck = bContinue && N == E && pWinner->nRuleAtom == s;
-      E = N;
-      nCurrent = pWinner->nRuleAtom;
-      pCurrentToken = nullptr;
-      bOk = true;
-      if (bStuck) return bOk;
-    } else {
-      const cxaUnitRule* pUnit = pUnitRule(s, nTarget);
-      if (pUnit == nullptr) return bOk;
-      // A unit rule of the target onto itself would give the next cycle the
-      // very state of this one, for ever.
-      if (s == nTarget && bContinue) return bOk;
-      if (pResult != nullptr) {
-        if (pUnit->pDef != nullptr) pResult->vBeginRule(nTarget, pUnit->nCustId, pUnit->pDef);
-        pResult->vToken(nTarget, pUnit->nCustId, t, 0);
-        if (pUnit->pDef != nullptr) pResult->vEndRule();
-      }
-      *ppEnd = E;
-      nCurrent = nTarget;
-      pCurrentToken = nullptr;
-      bOk = true;
-      bContinue = true;
-      if (pProgress != nullptr) ++pProgress->nPathCount;
-    }
-    if (bFinite) return bOk;
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analyzer/cxaParseResult.h"
+#include "analyzer/cxaProfile.h"
 #include "tokenizer/cxToken.h"
 
 class cxAtomTable;
@@ -92,16 +93,11 @@ class cxaMemoEntry {
   const cxToken* pFirstToken = nullptr;
   const cxToken* pStart = nullptr;
   cxToken* pEnd = nullptr;
-  // The phrase's events are its own events with the events of the cached
-  // phrases nested in it spliced in: before own event nAt come all events of
-  // pEntry. Each event is stored once, so deeply nested cached phrases cost
-  // memory in proportion to the sample rather than to its square.
+  // The phrase's events, where a PEV_MEMO event stands for all events of a
+  // cached phrase nested in it (an entry of the same memo table). Each event
+  // is stored once, so deeply nested cached phrases cost memory in
+  // proportion to the sample rather than to its square.
   std::vector<cxaParseEvent> events;
-  struct Nested {
-    std::size_t nAt;
-    const cxaMemoEntry* pEntry;  // not owned; the memo table owns every entry
-  };
-  std::vector<Nested> nested;
   std::uint32_t nKey = 0;
 
   // All events of the phrase in order, nested ones included.
@@ -168,24 +164,33 @@ class cxAnalyzer {
   // owned, nullptr for none. Looked at every 1,024 steps.
   void vSetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
   // The steps the last parse took.
-  std::int64_t nStepsTaken() const { return m_nSteps; }
+  std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
-    if (++m_nSteps > m_nMaxSteps) vThrowBudget();
-    if ((m_nSteps & 1023) == 0 && m_pCancel != nullptr &&
-        m_pCancel->load(std::memory_order_relaxed)) {
-      vThrowCancelled();
-    }
+    // Counted down in rounds of at most 1,024, so that a step costs one
+    // decrement and the budget and the cancel flag are looked at once a round.
+    if (--m_nRoundLeft < 0) vNextRound();
   }
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
   void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
+  // Where the next parses count their work per alternative; not owned,
+  // nullptr (the default) for none.
+  void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
+  // A step spent in an alternative.
+  void vStepIn(const cxaRuleDef* pDef) {
+    vStep();
+    if (m_pProfile != nullptr) ++m_pProfile->row(pDef).nSteps;
+  }
+  // A failed attempt of an alternative got as far as pToken.
+  void vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list);
 
   cxAtomTable& atoms() const { return m_atoms; }
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
   const std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>>& alternatives()
       const {
+    vSortAlternatives();
     return m_alternatives;
   }
   // Every filed definition in line order.
@@ -198,11 +203,10 @@ class cxAnalyzer {
     const cxAtomInfo* pInfo = nullptr;
   };
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
-  // bParseRule without the depth check and the unwinding at the limit.
-  bool bRecognise(std::int32_t nTarget, const cxTokenList& list, std::int32_t nFirst,
-                  cxToken* pFirstToken, cxaParseProgress* pProgress, cxToken* pPos,
-                  cxToken** ppEnd, cxaParseResult* pResult, std::int32_t nDepth);
+  // Tokens from the item's token (or pFrom without one) up to pTo, for the profile.
+  std::int64_t nConsumed(const cxToken* pItemToken, const cxToken* pFrom, const cxToken* pTo) const;
   void vBuildIndex();
+  void vSortAlternatives() const;
   bool bParseOnBigStack(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseProgress* pProgress, cxToken* pStart, cxToken** ppEnd,
                         cxaParseResult* pResult);
@@ -210,6 +214,13 @@ class cxAnalyzer {
                                 const cxToken* pFirstToken, const cxToken* pStart,
                                 const cxTokenList& list) const;
   [[noreturn]] void vThrowBudget() const;
+  // Ends a round of steps: books it, throws past the budget or once
+  // cancelled, and starts the next round.
+  void vNextRound();
+  void vStartCounting() {
+    m_nSteps = 0;
+    m_nRound = m_nRoundLeft = 0;
+  }
   [[noreturn]] static void vThrowCancelled();
   // A cached alternative that failed at a place, with the same
   // already-recognised item, fails there again.
@@ -226,16 +237,23 @@ class cxAnalyzer {
 
   cxAtomTable& m_atoms;
   std::multimap<std::int32_t, cxaUnitRule> m_unitRules;
-  std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
+  mutable std::map<std::int32_t, std::unique_ptr<std::vector<const cxaRuleDef*>>> m_alternatives;
   std::vector<std::unique_ptr<cxaRuleDef>> m_definitions;
+  // Each rule's lines in filing order, and the rules with lines filed since
+  // their alternatives were last put in trial order.
+  std::map<std::int32_t, std::vector<const cxaRuleDef*>> m_filed;
+  mutable std::vector<std::int32_t> m_unsorted;
   cxaLiteralMatcher* m_pLiteralMatcher = nullptr;  // not owned
   cxaExpectation* m_pExpect = nullptr;              // not owned
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
-  std::int64_t m_nSteps = 0;
+  std::int64_t m_nSteps = 0;      // in the rounds already ended
+  std::int64_t m_nRound = 0;      // steps the present round holds
+  std::int64_t m_nRoundLeft = 0;  // of them, not yet taken
   const std::atomic<bool>* m_pCancel = nullptr;  // not owned
+  cxaProfile* m_pProfile = nullptr;              // not owned
 
   std::int32_t m_nMaxDepth = kDefaultMaxDepth;
   // Flat lookups for the parser, rebuilt when definitions are filed: indexed

@@ -83,18 +83,20 @@ class cxAtomTable : public cxAtomDumpable {
   void vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom);
 
   std::int32_t nNextId() const { return m_nNextId; }
-  const std::map<std::string, std::int32_t>& nameMap() const { return m_names; }
 
  private:
   void vEnterNode(const cxTokenMapNode& node);
 
   std::int32_t m_nNextId = 1;
-  std::map<std::string, std::int32_t> m_names;
+  // Hashed: looked up once per grammar element, and walked only by the dump,
+  // which sorts by id. Nodes stay put, so m_nameOfId may point at the keys.
+  std::unordered_map<std::string, std::int32_t> m_names;
   // Each id has exactly one name, so this answers strAtomName as walking the
   // name map would, without the walk (the views ask for every atom's name).
   std::unordered_map<std::int32_t, const std::string*> m_nameOfId;
   std::unordered_map<const cxTokenRule*, std::int32_t> m_rules;  // asked once per token
   std::map<std::int32_t, std::unique_ptr<cxAtomInfo>> m_infos;
-  std::map<std::int32_t, std::int32_t> m_custToAtom;
-  std::map<std::int32_t, std::int32_t> m_atomToCust;
+  // Looked up, never walked: hashed.
+  std::unordered_map<std::int32_t, std::int32_t> m_custToAtom;
+  std::unordered_map<std::int32_t, std::int32_t> m_atomToCust;
 };

@@ -83,6 +83,13 @@ class BigStackWorker {
 // each) never wait for one another.
 thread_local std::unique_ptr<BigStackWorker> tl_pWorker;
 
+// A child of fork() has none of its parent's other threads: the worker it
+// inherited is gone, and waiting for it would wait for ever. The object is
+// let go of, not destroyed, since destroying would join that thread.
+void vForgetWorkerInChild() { (void)tl_pWorker.release(); }
+
+const bool g_bAtForkSet = pthread_atfork(nullptr, nullptr, &vForgetWorkerInChild) == 0;
+
 }  // namespace
 
 bool cxa_detail::bCallOnThread(std::size_t nStackBytes, void (*pfnRun)(void*), void* pArg) {

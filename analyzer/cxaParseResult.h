@@ -20,6 +20,11 @@ enum : std::int32_t {
   PEV_TOKEN = 1,
   PEV_RULE_END = 2,
   PEV_REMOVED = 3,  // left in place by the simplification; takes no further part
+  // Only while parsing: stands for all events of a memoised phrase (the
+  // entry is kept in pDef's place, see cxaMemoRef), so that a memo hit costs
+  // one event rather than a copy of the phrase. Expanded before the result
+  // is read.
+  PEV_MEMO = 4,
 };
 
 // One event, a plain value. The reference is kept as two typed pointers of
@@ -50,14 +55,13 @@ class cxaEventStore {
   const cxaParseEvent& operator[](std::size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
 
   void push_back(const cxaParseEvent& e) {
-    if (m_nSize == m_chunks.size() * kChunk) {
-      m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
-    }
+    if (m_nSize == m_nCapacity) vGrow();
     (*this)[m_nSize++] = e;
   }
   void vClear() {
     m_chunks.clear();
     m_nSize = 0;
+    m_nCapacity = 0;
     m_nReleased = 0;
   }
   // Cuts back to n events (n not above the present size).
@@ -88,12 +92,42 @@ class cxaEventStore {
   const_iterator end() const { return {this, m_nSize}; }
 
  private:
+  // The first chunk starts small and doubles until it has the full size, so
+  // that a small parse does not pay for 128 KB; the others have it at once.
+  static constexpr std::size_t kFirstChunk = 64;
+  void vGrow() {
+    if (m_chunks.empty() || m_nCapacity < kChunk) {
+      const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
+      auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
+      for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
+      if (m_chunks.empty()) {
+        m_chunks.push_back(std::move(pNew));
+      } else {
+        m_chunks[0] = std::move(pNew);
+      }
+      m_nCapacity = nNew;
+      return;
+    }
+    m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
+    m_nCapacity += kChunk;
+  }
+
   std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
   std::size_t m_nSize = 0;
+  std::size_t m_nCapacity = 0;  // events the chunks can hold
   std::size_t m_nReleased = 0;
 };
 
 class cxaMemoEntry;
+
+// The memo entry a PEV_MEMO event stands for. The event keeps it in the
+// definition's slot, so that events stay 32 bytes.
+inline const cxaMemoEntry* pMemoOf(const cxaParseEvent& e) {
+  return reinterpret_cast<const cxaMemoEntry*>(e.pDef);
+}
+inline cxaParseEvent memoEvent(const cxaMemoEntry* pEntry) {
+  return {PEV_MEMO, 0, -1, 0, reinterpret_cast<const cxaRuleDef*>(pEntry), nullptr};
+}
 
 // Where the events of a memoised phrase stand in a parse result.
 struct cxaMemoSpan {
@@ -141,6 +175,20 @@ class cxaParseResult {
     m_spans.push_back({nFirst, nSize(), pEntry});
   }
   std::vector<cxaMemoSpan>& memoSpans() { return m_spans; }
+  // Records a memo hit: one PEV_MEMO event for the entry's phrase.
+  void vMemoHit(const cxaMemoEntry* pEntry) {
+    vFlushMarks();
+    m_events.push_back(memoEvent(pEntry));
+    m_bMemoEvents = true;
+  }
+  bool bHasMemoEvents() const { return m_bMemoEvents; }
+  // Takes the events as they are and gives back the new ones (the memo
+  // events expanded); no mark may be open.
+  cxaEventStore& eventsForExpanding() {
+    m_bMemoEvents = false;
+    m_spans.clear();
+    return m_events;
+  }
   const cxaEventStore& events() const { return m_events; }
 
   // Simplifies the events in place, writes the dump to pDump (nullptr writes
@@ -174,4 +222,5 @@ class cxaParseResult {
   // events are never held at the same time.
   cxaEventStore m_events;
   std::vector<cxaMemoSpan> m_spans;
+  bool m_bMemoEvents = false;
 };

@@ -168,9 +168,10 @@ class cxaParseTree {
   cxaParseBranch* m_pCurrent;
 };
 
-// Walks the children of a branch for the display: placeholders are passed
-// over, and when the children run out the walk goes on into the children of
-// the branch's next sibling, as long as that sibling is a branch.
+// Walks the children of a branch as rebalancing reads them: placeholders are
+// passed over, and when the children run out the walk goes on into the
+// children of the branch's next sibling, as long as that sibling is a
+// branch. (The display tree walks each branch's own children instead.)
 class cxaChildIterator {
  public:
   // Current child := the branch's first child.

@@ -2,30 +2,79 @@
 
 #include <cctype>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
 #include "foundation/ctkErrors.h"
 #include "tokenizer/cxTokenizerMap.h"
 
+namespace {
+
+// The largest magnitude of a custom id; ids are stored as their absolute
+// value, so -2147483648 cannot be one.
+constexpr std::int64_t kMaxCustId = std::numeric_limits<std::int32_t>::max();
+
+bool bIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+ENumberReading eReadCustomId(std::string_view strText, std::int32_t& nId) {
+  std::int64_t nValue = 0;
+  const ENumberReading eReading = eReadDecimal(strText, -kMaxCustId, kMaxCustId, false, nValue);
+  if (eReading == ENumberReading::Ok) nId = static_cast<std::int32_t>(nValue);
+  return eReading;
+}
+
+ENumberReading eReadPriority(std::string_view strText, std::int32_t& nPrio) {
+  while (!strText.empty() && bIsBlank(strText.front())) strText.remove_prefix(1);
+  while (!strText.empty() && bIsBlank(strText.back())) strText.remove_suffix(1);
+  std::int64_t nValue = 0;
+  const ENumberReading eReading =
+      eReadDecimal(strText, std::numeric_limits<std::int32_t>::min(),
+                   std::numeric_limits<std::int32_t>::max(), true, nValue);
+  if (eReading == ENumberReading::Ok) nPrio = static_cast<std::int32_t>(nValue);
+  return eReading;
+}
+
+std::vector<cxaElementSpan> vecScanElements(const std::string& strExpr, std::size_t& nStop) {
+  // Doubling the unescaped braces lets an element end at the first "}}" while
+  // an escaped brace stays single and so cannot end it. vecRaw maps each
+  // character of the working text back to the expression.
+  std::string strWork;
+  std::vector<std::size_t> vecRaw;
+  strWork.reserve(strExpr.size() * 2);
+  vecRaw.reserve(strExpr.size() * 2);
+  for (std::size_t i = 0; i < strExpr.size(); ++i) {
+    const char c = strExpr[i];
+    strWork += c;
+    vecRaw.push_back(i);
+    if ((c == '{' || c == '}') && (i == 0 || strExpr[i - 1] != '\\')) {
+      strWork += c;
+      vecRaw.push_back(i);
+    }
+  }
+
+  std::vector<cxaElementSpan> vecSpans;
+  std::size_t A = 0;
+  while (A < strWork.size()) {
+    if (strWork.compare(A, 2, "{{") != 0) {
+      nStop = vecRaw[A];
+      return vecSpans;
+    }
+    std::size_t Z = A;
+    while (Z < strWork.size() && strWork[Z] != '}') Z += strWork[Z] == '\\' ? 2 : 1;
+    if (Z > strWork.size()) Z = strWork.size();
+    vecSpans.push_back({vecRaw[A], Z < strWork.size() ? vecRaw[Z] : std::string::npos,
+                        strUnescape(strWork.substr(A + 2, Z - (A + 2)))});
+    A = Z + 2;
+  }
+  nStop = std::string::npos;
+  return vecSpans;
+}
+
 cxaRuleDef::cxaRuleDef(cxAtomTable& atomTable) : atoms(atomTable) {}
 cxaRuleDef::~cxaRuleDef() = default;
-
-std::int32_t nReadInt(const std::string& strText, std::size_t nFrom, std::size_t nTo) {
-  if (nTo > strText.size()) nTo = strText.size();
-  std::size_t i = nFrom;
-  while (i < nTo && std::isspace(static_cast<unsigned char>(strText[i]))) ++i;
-  bool bNegative = false;
-  if (i < nTo && (strText[i] == '-' || strText[i] == '+')) bNegative = strText[i++] == '-';
-  std::int64_t nValue = 0;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  for (; i < nTo && std::isdigit(static_cast<unsigned char>(strText[i])); ++i) {
-    nValue = nValue * 10 + (strText[i] - '0');
-    if (nValue > kLimit) nValue = kLimit;
-  }
-  if (bNegative) return static_cast<std::int32_t>(-nValue);
-  return static_cast<std::int32_t>(nValue >= kLimit ? kLimit - 1 : nValue);
-}
 
 // custid? ":" letters* "{" name "}" "=" prio ":" expr
 bool cxaRuleDef::bParseLine(const std::string& strText) {
@@ -36,23 +85,36 @@ bool cxaRuleDef::bParseLine(const std::string& strText) {
   const std::int64_t E = nEq == std::string::npos ? -1 : static_cast<std::int64_t>(nEq);
   const std::int64_t K = nColon == std::string::npos ? -1 : static_cast<std::int64_t>(nColon);
 
-  std::int32_t nId = 0;
-  std::size_t nNameStart = 0;
-  if (K < E) {
-    nId = nReadInt(strText, 0, static_cast<std::size_t>(K));
-    if (nId < 0) {
-      nId = nId == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
-                                                            : -nId;
-      bHidden = true;
-    }
-    nNameStart = static_cast<std::size_t>(K + 1);
-  }
   std::int64_t P = -1;
   if (E + 1 < nLength) {
     const std::size_t nAfter = strText.find(':', static_cast<std::size_t>(E + 1));
     if (nAfter != std::string::npos) P = static_cast<std::int64_t>(nAfter);
   }
   if (E == -1 || P == -1) throw cxAnalyzerException(ANERR_RULEDEF_WRONG, strText.c_str());
+
+  // The id and the priority must be numbers as written: read as atoi would,
+  // "x:" and "=x:" would pass as 0, and a huge id would be clamped into
+  // another line's id.
+  const std::string_view strView(strText);
+  std::int32_t nId = 0;
+  std::size_t nNameStart = 0;
+  if (K < E) {
+    if (eReadCustomId(strView.substr(0, static_cast<std::size_t>(K)), nId) !=
+        ENumberReading::Ok) {
+      throw cxAnalyzerException(ANERR_RULEDEF_WRONG, strText.c_str());
+    }
+    if (nId < 0) {
+      nId = -nId;
+      bHidden = true;
+    }
+    nNameStart = static_cast<std::size_t>(K + 1);
+  }
+  std::int32_t nPriority = 0;
+  const auto nPrioFrom = static_cast<std::size_t>(E + 1);
+  if (eReadPriority(strView.substr(nPrioFrom, static_cast<std::size_t>(P) - nPrioFrom),
+                    nPriority) != ENumberReading::Ok) {
+    throw cxAnalyzerException(ANERR_RULEDEF_WRONG, strText.c_str());
+  }
 
   std::string strName = strText.substr(nNameStart, static_cast<std::size_t>(E) - nNameStart);
   std::size_t nLetters = 0;
@@ -67,7 +129,7 @@ bool cxaRuleDef::bParseLine(const std::string& strText) {
   const std::string strRule = strName.substr(1, strName.size() - 2);
 
   try {
-    nPrio = nReadInt(strText, static_cast<std::size_t>(E + 1), static_cast<std::size_t>(P));
+    nPrio = nPriority;
     nRuleAtom = atoms.nAtomByName(strRule, true);
     nCustId = nId;
     atoms.vRegisterCustId(nCustId, nRuleAtom);
@@ -84,31 +146,23 @@ bool cxaRuleDef::bParseLine(const std::string& strText) {
 // expr -> { "{" element "}" }
 bool cxaRuleDef::bValidate() {
   const std::string& strRaw = *strExpr;
-  // Doubling the unescaped braces lets an element end at the first "}}" while
-  // an escaped brace stays single and so cannot end it.
-  std::string strWork;
-  strWork.reserve(strRaw.size() * 2);
-  for (std::size_t i = 0; i < strRaw.size(); ++i) {
-    const char c = strRaw[i];
-    strWork += c;
-    if ((c == '{' || c == '}') && (i == 0 || strRaw[i - 1] != '\\')) strWork += c;
-  }
-  if (strWork.empty()) throw cxAnalyzerException(ANERR_RULEDEF_EXPR_EMPTY, strRaw.c_str());
+  if (strRaw.empty()) throw cxAnalyzerException(ANERR_RULEDEF_EXPR_EMPTY, strRaw.c_str());
 
+  std::size_t nStop = 0;
+  const std::vector<cxaElementSpan> vecSpans = vecScanElements(strRaw, nStop);
   std::vector<const cxAtomInfo*> vecElements;
-  std::size_t A = 0;
-  while (A < strWork.size()) {
-    if (strWork.compare(A, 2, "{{") != 0) {
-      throw cxAnalyzerException(ANERR_RULEDEF_EXPR_WRONG, strRaw.c_str());
+  vecElements.reserve(vecSpans.size());
+  for (std::size_t i = 0; i < vecSpans.size(); ++i) {
+    const std::int32_t nAtom = atoms.nAtomByName(vecSpans[i].strName);
+    if (nAtom == 0) {
+      // The value says which element, so that a report can name it.
+      throw cxAnalyzerException(ANERR_RULEDEF_PART_UNDEFINED, strRaw.c_str(),
+                                static_cast<std::int32_t>(i));
     }
-    std::size_t Z = A;
-    while (Z < strWork.size() && strWork[Z] != '}') Z += strWork[Z] == '\\' ? 2 : 1;
-    if (Z > strWork.size()) Z = strWork.size();
-    const std::string strElement = strUnescape(strWork.substr(A + 2, Z - (A + 2)));
-    const std::int32_t nAtom = atoms.nAtomByName(strElement);
-    if (nAtom == 0) throw cxAnalyzerException(ANERR_RULEDEF_PART_UNDEFINED, strRaw.c_str());
     vecElements.push_back(atoms.pAtomInfo(nAtom));
-    A = Z + 2;
+  }
+  if (nStop != std::string::npos) {
+    throw cxAnalyzerException(ANERR_RULEDEF_EXPR_WRONG, strRaw.c_str());
   }
 
   nCount = static_cast<std::int32_t>(vecElements.size());

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/ctkText.h"
 
 class cxAtomTable;
 struct cxAtomInfo;
@@ -55,7 +59,24 @@ class cxaRuleDef {
   bool bRightRec = false;
 };
 
-// The C library's atoi, without its undefined behaviour on overflow: leading
-// white space, a sign, digits up to the first non-digit; saturates.
-std::int32_t nReadInt(const std::string& strText, std::size_t nFrom = 0,
-                      std::size_t nTo = std::string::npos);
+// The custom id of a grammar line, the text before its first colon: an
+// optional minus sign and decimal digits, nothing else, with a magnitude of
+// at most 2147483647. nId is set only when the reading is Ok.
+ENumberReading eReadCustomId(std::string_view strText, std::int32_t& nId);
+// The priority, the text between "=" and the next ":": blanks, an optional
+// sign and decimal digits, blanks; within 32 bits. nPrio is set only when
+// the reading is Ok.
+ENumberReading eReadPriority(std::string_view strText, std::int32_t& nPrio);
+
+// One element of an expression as written: the offsets in the expression of
+// its "{" and of the "}" that closes it (npos when the expression ends
+// first), and its name, unescaped.
+struct cxaElementSpan {
+  std::size_t nOpen;
+  std::size_t nClose;
+  std::string strName;
+};
+// The elements of an expression, read as bValidate reads them, up to the
+// first place where no element begins; nStop receives that offset, or npos
+// when the whole expression was read.
+std::vector<cxaElementSpan> vecScanElements(const std::string& strExpr, std::size_t& nStop);

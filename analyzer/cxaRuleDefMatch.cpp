@@ -37,6 +37,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       }
       if (bDecided && bFails) {
         if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
+        analyzer.vProfileReached(this, pToken != nullptr ? pToken : pPos, list);
         vRecordFailure(pProgress, FAIL_TOKEN_MISMATCH, pToken);
         // Against a recognised rule nothing was expected of the input.
         if (pToken != nullptr) analyzer.vExpect(X.nAtmType, pToken, list);
@@ -53,6 +54,8 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
   const cxToken* pEndMarker = list.pEnd();
   cxToken* cur = pPos;
   bool bMatched = true;
+  const cxToken* pReached = pPos;  // where a failure got to, for the profile
+  bool bAtEnd = false;
   for (std::int32_t i = 0; i < nCount; ++i) {
     std::int32_t a;
     cxToken* pToken;
@@ -61,6 +64,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       pToken = pFirstToken;
     } else {
       if (cur == pEndMarker) {
+        bAtEnd = true;
         vRecordEndOfInput(pProgress, *this);
         analyzer.vExpect(apElements[i]->nAtmType, pEndMarker, list);
         bMatched = false;
@@ -71,7 +75,8 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       cur = cur->pNext;
     }
     if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
-    analyzer.vStep();
+    analyzer.vStepIn(this);
+    if (pToken != nullptr) pReached = pToken;
 
     const cxAtomInfo& X = *apElements[i];
     if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {
@@ -123,6 +128,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
   }
 
   if (!bMatched) {
+    analyzer.vProfileReached(this, bAtEnd ? pEndMarker : pReached, list);
     if (pResult != nullptr) pResult->vRollback();
     return false;
   }

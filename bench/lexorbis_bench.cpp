@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -375,8 +377,127 @@ void BM_TreeWindowVisible(benchmark::State& state) {
   }
 }
 
+// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), -1 if none.
+long nStatusKilobytes(const char* pszField) {
+  std::ifstream in("/proc/self/status");
+  std::string strLine;
+  const std::string strKey = std::string(pszField) + ":";
+  while (std::getline(in, strLine)) {
+    if (strLine.rfind(strKey, 0) == 0) return std::atol(strLine.c_str() + strKey.size());
+  }
+  return -1;
+}
+
+// The memory the work needs at its peak, beyond what the process held
+// before: measured in a child process of its own, whose peak is reset first
+// (Linux's clear_refs), so that nothing the other cases left behind counts.
+double dChildPeakMegabytes(const std::function<void()>& work) {
+  std::fflush(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long nBefore = nStatusKilobytes("VmRSS");
+    work();
+    const long nPeak = nStatusKilobytes("VmHWM");
+    const long nUsed = nBefore < 0 || nPeak < 0 ? -1024 : nPeak - nBefore;
+    const ssize_t nWritten = write(fds[1], &nUsed, sizeof nUsed);
+    _exit(nWritten == sizeof nUsed ? 0 : 1);
+  }
+  close(fds[1]);
+  long nUsed = -1024;
+  if (pid > 0) {
+    if (read(fds[0], &nUsed, sizeof nUsed) != sizeof nUsed) nUsed = -1024;
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+  }
+  close(fds[0]);
+  return static_cast<double>(nUsed) / 1024.0;
+}
+
+// Limits and pathological inputs: each must cost time and memory in
+// proportion to its size. peak_MB is what one run needs at its peak.
+void vBoundedCase(benchmark::State& state, const std::string& strGrammar, const std::string& strRule,
+                  const std::string& strSample) {
+  // Measured before the timed runs, whose freed memory a child would reuse.
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] {
+    auto child = pCompile(strGrammar);
+    CEvaluation childEval(*child);
+    childEval.vRun(child->atoms().nAtomByName(strRule), strSample, CEvaluationOptions{});
+  });
+  auto compiler = pCompile(strGrammar);
+  CEvaluation eval(*compiler);
+  const std::int32_t nAtom = compiler->atoms().nAtomByName(strRule);
+  for (auto _ : state) {
+    eval.vRun(nAtom, strSample, CEvaluationOptions{});
+    benchmark::DoNotOptimize(eval.pTree());
+  }
+}
+
+// Alternatives that begin alike, marked C: linear once failures are cached.
+void BM_AlikeAlternativesCached(benchmark::State& state) {
+  std::string strSample;
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "a ";
+  strSample += "b";
+  vBoundedCase(state,
+               "[seperators]\n0:\\x20\n1:a\n2:b\n3:c\n[grammar]\n10:C{s}=0:{a$}{s}{b$}\n"
+               "11:C{s}=0:{a$}{s}{c$}\n12:C{s}=0:{a$}\n",
+               "s", strSample);
+}
+
+// Right recursion inside 4,999 parentheses, cached: memory must grow with
+// the depth, not its square.
+void BM_DeepCachedNesting(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  vBoundedCase(state,
+               "[seperators]\n0:\\x20\n1:+\n2:-\n3:(\n4:)\n[rules]\n5:numbers\n[grammar]\n"
+               "10:C{expr}=0:{term}{+$}{expr}\n11:C{expr}=0:{term}{-$}{expr}\n"
+               "12:C{expr}=0:{term}\n13:C{term}=0:{number!}\n14:C{term}=0:{($}{expr}{)$}\n",
+               "expr", std::string(n, '(') + "1" + std::string(n, ')'));
+}
+
+// 3,300 nested while loops of the statements example.
+void BM_DeepStatements(benchmark::State& state) {
+  std::string strSample;
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "while (x) {";
+  strSample += "print x;";
+  for (std::int64_t i = 0; i < state.range(0); ++i) strSample += "}";
+  vBoundedCase(state, strCrLfToLf(strReadFile(LEXORBIS_SOURCE_DIR "/examples/statements.lexo")),
+               "program", strSample);
+}
+
+// One rule with many alternatives: loading must not scan per line.
+void BM_ManyAlternatives(benchmark::State& state) {
+  std::string s = "[seperators]\n0:\\x20\n1:x\n2:y\n[grammar]\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    s += std::to_string(10 + i) + ":{r}=0:{x$}";
+    for (std::int64_t k = 0; k < i % 5; ++k) s += "{y$}";
+    s += "\n";
+  }
+  state.counters["peak_MB"] = dChildPeakMegabytes([&] { pCompile(s); });
+  for (auto _ : state) {
+    auto compiler = pCompile(s);
+    benchmark::DoNotOptimize(compiler.get());
+  }
+}
+
+// A separator as long as the sample.
+void BM_LongSeparator(benchmark::State& state) {
+  const std::string strSeparator(static_cast<std::size_t>(state.range(0)), 's');
+  const std::string strGrammar = "[seperators]\n0:\\x20\n1:" + strSeparator + "\n[grammar]\n10:{r}=0:{" +
+                                 strSeparator + "$}\n";
+  vBoundedCase(state, strGrammar, "r", strSeparator);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeepCachedNesting)->Arg(1000)->Arg(4999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeepStatements)->Arg(3300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManyAlternatives)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

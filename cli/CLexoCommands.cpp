@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaProfile.h"
 #include "views/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
@@ -26,9 +27,11 @@
 #include "views/CCaseRunner.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CErrorListing.h"
 #include "views/CGrammarOutline.h"
 #include "views/CPropertiesText.h"
 #include "views/CEvaluation.h"
+#include "views/CParseProfile.h"
 #include "views/CStageTiming.h"
 
 namespace {
@@ -148,13 +151,18 @@ int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
                                    : "the grammar's rules: " + strList);
 }
 
-int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strText,
+int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& strText,
               const CParseOptions& options) {
+  cxCompiler& compiler = doc.compiler();
   CEvaluation eval(compiler);
+  cxaProfile profile;
   CEvaluationOptions run;
   run.bRebalance = options.bRebalance;
   run.pDump = options.bDump ? stdout : nullptr;
   run.strSourceName = strSourceName(options.strInput);
+  run.nMaxSteps = options.limits.nMaxSteps;
+  run.nMaxDepth = options.limits.nMaxDepth;
+  if (!options.strProfile.empty()) run.pProfile = &profile;
   eval.vRun(nRule, strText, run);
   std::fflush(stdout);  // the dump so far goes before any message
 
@@ -178,6 +186,16 @@ int nEvaluate(cxCompiler& compiler, std::int32_t nRule, const std::string& strTe
     std::cout.flush();
     vPrintTime("Tokenizing stage msec:", eval.nTokenizeMicroseconds());
     vPrintTime("Analyzing stage msec:", eval.nAnalyzeMicroseconds());
+  }
+  // After the run, whatever its end: a parse stopped by its budget is the
+  // one most worth a profile.
+  if (!options.strProfile.empty()) {
+    const CParseProfile rows = profileOf(profile, doc, strText);
+    if (options.strProfile == "json") {
+      vPrintProfileJson(std::cout, rows);
+    } else {
+      vPrintProfile(std::cout, rows);
+    }
   }
   return bMatched ? LEXO_OK : LEXO_FAILED;
 }
@@ -249,11 +267,12 @@ int nUsageError(const std::string& strMessage) {
   return LEXO_USAGE;
 }
 
-int nRunCheck(const std::string& strGrammar) {
+int nRunCheck(const std::string& strGrammar, ECheckFormat eFormat) {
   const auto pGrammar = pOpen(strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
   const std::string strReport = pGrammar->prompter.strReports();
-  std::cout << strCrLfToLf(strReport);
+  std::cout << (eFormat == ECheckFormat::Gnu ? strGnuErrorList(strGrammar, pGrammar->doc)
+                                             : strCrLfToLf(strReport));
   return strReport.empty() ? LEXO_OK : LEXO_FAILED;
 }
 
@@ -285,6 +304,8 @@ int nRunTokens(const CTokensOptions& options) {
   CEvaluation eval(compiler);
   CEvaluationOptions run;
   run.strSourceName = strSourceName(options.strInput);
+  run.nMaxSteps = options.limits.nMaxSteps;
+  run.nMaxDepth = options.limits.nMaxDepth;
   eval.vTokenize(strText, run);
   // After an engine error the tokens delivered before it are printed all
   // the same: they show where it happened.
@@ -307,13 +328,14 @@ int nRunParse(const CParseOptions& options) {
   if (nRule == 0) return nNoSuchRule(compiler.atoms(), options.strRule);
   std::string strText;
   if (!bReadInput(options.strInput, strText)) return LEXO_USAGE;
-  return nEvaluate(compiler, nRule, strText, options);
+  return nEvaluate(pGrammar->doc, nRule, strText, options);
 }
 
 int nRunRenumber(const CRenumberOptions& options) {
   const auto pGrammar = pOpen(options.strGrammar, false);
   if (!pGrammar) return LEXO_USAGE;
-  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict));
+  const std::string strBytes = strJoinGrammarText(vecRenumbered(pGrammar->doc, options.bStrict),
+                                                  pGrammar->doc.bByteOrderMark());
   if (options.bInPlace) return nReplaceFile(options.strGrammar, strBytes);
   if (options.strOutput) return nWriteOutput(*options.strOutput, strBytes);
   std::cout << strBytes;
@@ -347,7 +369,10 @@ int nRunTest(const CTestOptions& options) {
   for (std::size_t i = 0; i < file.cases.size(); ++i) {
     const CGrammarCase& gCase = file.cases[i];
     if (gCase.strName.find(options.strFilter) == std::string::npos) continue;
-    const CCaseOutcome outcome = evaluateCase(compiler, gCase);
+    CEvaluationOptions limits;
+    limits.nMaxSteps = options.limits.nMaxSteps;
+    limits.nMaxDepth = options.limits.nMaxDepth;
+    const CCaseOutcome outcome = evaluateCase(compiler, gCase, limits);
     if (bCaseHolds(gCase, outcome)) {
       ++nPassed;
       std::cout << "ok   " << gCase.strName << '\n';

@@ -9,6 +9,7 @@
 // all other bytes pass through unchanged. Messages for status 2 go to
 // standard error and begin with "lexo: ".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,12 @@ enum : int {
 // Keep in step with project(VERSION) in CMakeLists.txt.
 inline constexpr const char* kLexoVersion = "0.1";
 
+// The engine's limits as the command line sets them; 0 keeps its defaults.
+struct CEngineLimits {
+  std::int64_t nMaxSteps = 0;
+  std::int32_t nMaxDepth = 0;
+};
+
 struct CParseOptions {
   std::string strGrammar;
   std::string strRule;
@@ -33,12 +40,15 @@ struct CParseOptions {
   bool bTime = false;
   bool bQuiet = false;
   bool bPartial = false;  // print the tree of a prefix that matched, too
+  std::string strProfile;  // "text" or "json" for --profile; empty without
+  CEngineLimits limits;
 };
 
 struct CTokensOptions {
   std::string strGrammar;
   std::string strInput = "-";
   bool bJson = false;
+  CEngineLimits limits;
 };
 
 struct CRenumberOptions {
@@ -53,9 +63,14 @@ struct CTestOptions {
   std::string strCases;  // GRAMMAR.cases when empty
   std::string strFilter;
   bool bUpdate = false;
+  CEngineLimits limits;
 };
 
-int nRunCheck(const std::string& strGrammar);
+// How `lexo check` prints the errors: the report blocks, or one line each
+// in the GNU form ("FILE:LINE: error: NAME: DETAIL").
+enum class ECheckFormat { Report, Gnu };
+
+int nRunCheck(const std::string& strGrammar, ECheckFormat eFormat = ECheckFormat::Report);
 int nRunAtoms(const std::string& strGrammar);
 int nRunOutline(const std::string& strGrammar);
 int nRunTokens(const CTokensOptions& options);

@@ -27,6 +27,17 @@ int nFinish(int nStatus) {
   return nStatus;
 }
 
+// --max-steps and --max-depth, the engine's limits, on a subcommand.
+void vAddLimits(CLI::App& command, CEngineLimits& limits) {
+  command.add_option("--max-steps", limits.nMaxSteps,
+                     "stop a parse after N steps (alternatives tried and elements matched); "
+                     "default 200000000")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--max-depth", limits.nMaxDepth,
+                     "stop a parse that nests rules deeper than N; default 10000")
+      ->check(CLI::Range(1, 1000000));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +50,12 @@ int main(int argc, char** argv) {
   CLI::App* const pCheck =
       app.add_subcommand("check", "print the grammar's definition errors; status 1 if any");
   pCheck->add_option("GRAMMAR", strGrammar, "grammar file")->required();
+  std::string strCheckFormat = "report";
+  pCheck
+      ->add_option("--format", strCheckFormat,
+                   "report: the error report (the default); gnu: one line per error, "
+                   "FILE:LINE: error: NAME: DETAIL")
+      ->check(CLI::IsMember({"report", "gnu"}));
 
   CLI::App* const pAtoms = app.add_subcommand("atoms", "print the atom table");
   pAtoms->add_option("GRAMMAR", strGrammar, "grammar file")->required();
@@ -53,6 +70,7 @@ int main(int argc, char** argv) {
   pTokens->add_option("INPUT", tokens.strInput, kInputHelp);
   pTokens->add_flag("--json", tokens.bJson,
                     "one JSON object per token, with its offsets, line and column");
+  vAddLimits(*pTokens, tokens.limits);
 
   CParseOptions parse;
   CLI::App* const pParse =
@@ -67,6 +85,14 @@ int main(int argc, char** argv) {
   pParse->add_flag("--quiet", parse.bQuiet, "print no tree");
   pParse->add_flag("--partial", parse.bPartial,
                    "on a syntax error, print the tree of the part that matched as well");
+  vAddLimits(*pParse, parse.limits);
+  pParse
+      ->add_option("--profile", parse.strProfile,
+                   "after the run, print where the parse spent its steps, one row per "
+                   "alternative; --profile=json for JSON")
+      ->expected(0, 1)
+      ->default_str("text")
+      ->check(CLI::IsMember({"text", "json"}));
 
   CRenumberOptions renumber;
   bool bWeak = false;
@@ -91,6 +117,7 @@ int main(int argc, char** argv) {
   pTest->add_flag("--update", test.bUpdate,
                   "rewrite the failing cases' expectations with their actual results");
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
+  vAddLimits(*pTest, test.limits);
 
   CMatchOptions match;
   CLI::App* const pMatch = pAddMatchCommand(app, match);
@@ -110,7 +137,11 @@ int main(int argc, char** argv) {
   if (pOut->count() > 0) renumber.strOutput = strOutput;
 
   try {
-    if (pCheck->parsed()) return nFinish(nRunCheck(strGrammar));
+    if (pCheck->parsed()) {
+      const ECheckFormat eFormat =
+          strCheckFormat == "gnu" ? ECheckFormat::Gnu : ECheckFormat::Report;
+      return nFinish(nRunCheck(strGrammar, eFormat));
+    }
     if (pAtoms->parsed()) return nFinish(nRunAtoms(strGrammar));
     if (pOutline->parsed()) return nFinish(nRunOutline(strGrammar));
     if (pTokens->parsed()) return nFinish(nRunTokens(tokens));

@@ -72,7 +72,15 @@ std::int32_t cxCompiler::nTokenizeAll() {
   m_nTokenCount = 0;
   while (m_pTokenizer->bHasInput()) {
     cxCharSource* pTop = m_pTokenizer->pTopInput();
-    while (!pTop->bAtEnd()) m_pTokenizer->vNextToken(false);
+    std::uint32_t nChars = 0;
+    while (!pTop->bAtEnd()) {
+      m_pTokenizer->vNextToken(false);
+      // Looked at now and then: a relaxed load is cheap, but not free.
+      if (m_pCancel != nullptr && (++nChars & 4095u) == 0 &&
+          m_pCancel->load(std::memory_order_relaxed)) {
+        throw cxTokenizerException(ERR_CANCELLED, "The evaluation was stopped.");
+      }
+    }
     // Its last character has already finished every pending token.
     m_pTokenizer->vPopInput(pTop);
   }

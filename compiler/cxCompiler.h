@@ -7,6 +7,7 @@
 // Parse trees handed out refer to tokens of the token list and to rule
 // definitions of the analyzer: destroy them before vReset or the compiler.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <istream>
@@ -56,6 +57,12 @@ class cxCompiler : public cxTokenSink {
   // Where pParse writes the event dump; standard output by default, nullptr for none.
   void vSetDumpSink(std::FILE* pDump) { m_pDump = pDump; }
   std::FILE* pDumpSink() const { return m_pDump; }
+  // A flag another thread may set to stop tokenizing and parsing with
+  // ERR_CANCELLED; not owned, nullptr for none.
+  void vSetCancelFlag(const std::atomic<bool>* pCancel) {
+    m_pCancel = pCancel;
+    m_pAnalyzer->vSetCancelFlag(pCancel);
+  }
 
   const cxTokenizerMap& tokenMap() const { return m_map; }
   cxAtomTable& atoms() const { return *m_pAtoms; }
@@ -78,4 +85,5 @@ class cxCompiler : public cxTokenSink {
   std::int32_t m_nTokenCount = 0;
   cxToken* m_pParseStart = nullptr;
   std::FILE* m_pDump = stdout;
+  const std::atomic<bool>* m_pCancel = nullptr;  // not owned
 };

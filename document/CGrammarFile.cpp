@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct FileCloser {
   void operator()(std::FILE* pFile) const { std::fclose(pFile); }
 };
@@ -76,11 +78,18 @@ std::vector<std::string> vecSplitGrammarText(std::string_view strBytes) {
   return vecLines;
 }
 
-std::string strJoinGrammarText(const std::vector<std::string>& vecLines) {
-  std::size_t nSize = 0;
+bool bSkipByteOrderMark(std::string_view& strBytes) {
+  if (strBytes.substr(0, kByteOrderMark.size()) != kByteOrderMark) return false;
+  strBytes.remove_prefix(kByteOrderMark.size());
+  return true;
+}
+
+std::string strJoinGrammarText(const std::vector<std::string>& vecLines, bool bByteOrderMark) {
+  std::size_t nSize = kByteOrderMark.size();
   for (const std::string& strLine : vecLines) nSize += strLine.size() + 2;
   std::string strBytes;
   strBytes.reserve(nSize);
+  if (bByteOrderMark) strBytes += kByteOrderMark;
   for (const std::string& strLine : vecLines) {
     strBytes += strLine;
     strBytes += "\r\n";

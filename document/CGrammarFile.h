@@ -1,7 +1,8 @@
 #pragma once
 // The grammar file format and safe file access for the document and the
 // command-line tool. A grammar file is 8-bit text with no header; on disk
-// every line, the last included, is followed by CR LF.
+// every line, the last included, is followed by CR LF. A UTF-8 byte-order
+// mark that an editor put at its start belongs to no line.
 
 #include <string>
 #include <string_view>
@@ -13,8 +14,14 @@
 // and every other byte (NUL and Ctrl-Z included) is kept as it is.
 std::vector<std::string> vecSplitGrammarText(std::string_view strBytes);
 
-// The bytes of a file holding these lines: each followed by CR LF.
-std::string strJoinGrammarText(const std::vector<std::string>& vecLines);
+// Removes a UTF-8 byte-order mark from the start of the bytes; true when
+// there was one.
+bool bSkipByteOrderMark(std::string_view& strBytes);
+
+// The bytes of a file holding these lines: each followed by CR LF, after a
+// byte-order mark when bByteOrderMark is set.
+std::string strJoinGrammarText(const std::vector<std::string>& vecLines,
+                               bool bByteOrderMark = false);
 
 // The most bytes a grammar or sample may have: the engine's positions are
 // 32-bit signed.

@@ -5,6 +5,7 @@
 #include "compiler/cxCompiler.h"
 #include "document/CDocPrompter.h"
 #include "document/CEditorControl.h"
+#include "document/CErrorDetail.h"
 #include "document/CGrammarFile.h"
 #include "document/CRedrawSuspension.h"
 #include "foundation/ctkErrors.h"
@@ -54,6 +55,7 @@ CLexorbisDoc::~CLexorbisDoc() = default;
 
 void CLexorbisDoc::vResetToEmptyEngine() {
   m_pCompiler.reset();
+  m_strEngineText.clear();
   std::istringstream empty;
   m_pCompiler = std::make_unique<cxCompiler>(empty);
 }
@@ -61,7 +63,8 @@ void CLexorbisDoc::vResetToEmptyEngine() {
 bool CLexorbisDoc::OnNewDocument() {
   if (!CDocumentBase::OnNewDocument()) return false;
   vResetToEmptyEngine();
-  m_lines.clear();
+  vClearLines();
+  m_bByteOrderMark = false;
   for (const char* pszLine : kNewDocumentLines) m_lines.push_back({false, pszLine, {}});
   UpdateAllViews(HINT_NEW_DOCUMENT);
   return true;
@@ -83,7 +86,8 @@ bool CLexorbisDoc::OnOpenDocument(const std::string& strPath) {
 
 void CLexorbisDoc::vLoadBytes(std::string_view strBytes) {
   // The engine is replaced by the first compilation below.
-  m_lines.clear();
+  vClearLines();
+  m_bByteOrderMark = bSkipByteOrderMark(strBytes);
   for (std::string& strLine : vecSplitGrammarText(strBytes)) {
     m_lines.push_back({false, std::move(strLine), {}});
   }
@@ -109,7 +113,7 @@ bool CLexorbisDoc::OnSaveDocument(const std::string& strPath) {
   vecTexts.reserve(m_lines.size());
   for (const CDocLine& line : m_lines) vecTexts.push_back(line.strLine);
   std::string strReason;
-  if (!bWriteFileReplacing(strPath, strJoinGrammarText(vecTexts), strReason)) {
+  if (!bWriteFileReplacing(strPath, strJoinGrammarText(vecTexts, m_bByteOrderMark), strReason)) {
     m_pPrompter->vShowFileError("Could not save the file '" + strPath + "': " + strReason + ".");
     return false;
   }
@@ -120,6 +124,15 @@ bool CLexorbisDoc::OnSaveDocument(const std::string& strPath) {
 
 bool CLexorbisDoc::Compile(std::string& strErrorText, std::string& strErrorName,
                            std::int32_t* pnErrorLine) {
+  CEngineFailure failure;
+  if (bCompileUnmarked(failure)) return true;
+  strErrorText = failure.strText;
+  strErrorName = pszErrorName(failure.nCode);
+  if (pnErrorLine != nullptr) *pnErrorLine = failure.nLine;
+  return false;
+}
+
+bool CLexorbisDoc::bCompileUnmarked(CEngineFailure& failure) {
   // The compiled text holds the unmarked lines only; remember where each
   // came from, to map the engine's line index back to the document.
   std::string strText;
@@ -133,19 +146,22 @@ bool CLexorbisDoc::Compile(std::string& strErrorText, std::string& strErrorName,
 
   // The old engine goes first: nobody may hold it across a compilation.
   m_pCompiler.reset();
+  m_vecCompiledLines.clear();
+  m_strEngineText.clear();
   try {
-    std::istringstream in(std::move(strText));
+    std::istringstream in(strText);
     m_pCompiler = std::make_unique<cxCompiler>(in);
+    m_vecCompiledLines = std::move(vecSource);
+    m_strEngineText = std::move(strText);
     return true;
   } catch (const ctkExceptionBase& e) {
     vResetToEmptyEngine();
-    strErrorText = e.pszText() != nullptr ? e.pszText() : "";
-    strErrorName = pszErrorName(e.nCode());
-    if (pnErrorLine != nullptr) {
-      const std::int32_t nLine = e.nLine();
-      const bool bKnown = nLine >= 0 && static_cast<std::size_t>(nLine) < vecSource.size();
-      *pnErrorLine = bKnown ? vecSource[static_cast<std::size_t>(nLine)] : -1;
-    }
+    failure.nCode = e.nCode();
+    failure.strText = e.pszText() != nullptr ? e.pszText() : "";
+    failure.nValue = e.nValue();
+    const std::int32_t nLine = e.nLine();
+    const bool bKnown = nLine >= 0 && static_cast<std::size_t>(nLine) < vecSource.size();
+    failure.nLine = bKnown ? vecSource[static_cast<std::size_t>(nLine)] : -1;
     return false;
   } catch (...) {
     vResetToEmptyEngine();  // the engine is never left null
@@ -173,29 +189,49 @@ std::int32_t CLexorbisDoc::nBlamedLine(const std::string& strText,
 
 bool CLexorbisDoc::CollectErrors(std::string& strReport) {
   bool bReported = false;
+  m_bPassLimitReached = false;
   for (int nPass = 0; nPass < kMaxPasses; ++nPass) {
-    std::string strText;
-    std::string strName;
-    std::int32_t nRecordedLine = -1;
-    if (Compile(strText, strName, &nRecordedLine)) break;
+    CEngineFailure failure;
+    if (bCompileUnmarked(failure)) return bReported;
     bReported = true;
-    const std::int32_t nLine = nBlamedLine(strText, nRecordedLine);
-    if (nLine < 0) {
+    const std::string strName = pszErrorName(failure.nCode);
+    failure.nLine = nBlamedLine(failure.strText, failure.nLine);
+    // Composed before the line is marked: the detail reads the lines as
+    // this compilation saw them.
+    m_errors.push_back({failure.nLine, strName, strErrorDetail(failure, m_lines)});
+    if (failure.nLine < 0) {
       // Nothing to leave out: another pass would fail the same way.
-      strReport += strReportBlock(strName, 0, strText);
-      break;
+      strReport += strReportBlock(strName, 0, failure.strText);
+      return bReported;
     }
-    CDocLine& line = m_lines[static_cast<std::size_t>(nLine)];
-    line.strError = strReportBlock(strName, nLine + 1, line.strLine);
+    CDocLine& line = m_lines[static_cast<std::size_t>(failure.nLine)];
+    line.strError = strReportBlock(strName, failure.nLine + 1, line.strLine);
     line.bError = true;
     strReport += line.strError;
   }
+  // Every pass failed, so the engine is the empty one; the blocks alone
+  // would not say that nothing of the grammar is in use.
+  m_bPassLimitReached = true;
+  strReport += std::string(kPassLimitNote) + "\r\n";
   return bReported;
+}
+
+const CDefinitionError* CLexorbisDoc::pErrorOfLine(std::int32_t nLine) const {
+  for (const CDefinitionError& error : m_errors) {
+    if (error.nLine == nLine) return &error;
+  }
+  return nullptr;
+}
+
+void CLexorbisDoc::vClearLines() {
+  m_lines.clear();
+  m_errors.clear();
+  m_bPassLimitReached = false;
 }
 
 void CLexorbisDoc::vReadEditorLines(const CEditorControl& editor) {
   const std::int32_t nCount = editor.nLineCount();
-  m_lines.clear();
+  vClearLines();
   m_lines.reserve(static_cast<std::size_t>(nCount > 0 ? nCount : 0));
   for (std::int32_t i = 0; i < nCount; ++i) {
     std::string strLine = strWithoutLineEnd(editor.strLine(i));

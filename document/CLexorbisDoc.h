@@ -17,6 +17,7 @@
 
 #include "document/CDocLine.h"
 #include "document/CDocView.h"
+#include "document/CErrorDetail.h"
 #include "document/CDocumentBase.h"
 
 class cxCompiler;
@@ -50,8 +51,9 @@ class CLexorbisDoc : public CDocumentBase {
   bool Compile(std::string& strErrorText, std::string& strErrorName,
                std::int32_t* pnErrorLine = nullptr);
   // Compiles again and again (at most 100 passes), each time marking the
-  // line that failed and appending its report block to strReport. True when
-  // an error was reported.
+  // line that failed, appending its report block to strReport and recording
+  // the error in errors(). When every pass failed, the report ends with
+  // kPassLimitNote on a line of its own. True when an error was reported.
   bool CollectErrors(std::string& strReport);
   // Takes the editor's text into the lines, collects the errors, refreshes
   // the views (HINT_REFRESH) and underlines the wrong lines in red in the
@@ -73,11 +75,32 @@ class CLexorbisDoc : public CDocumentBase {
   // Never null: an engine built from an empty text stands in when nothing
   // else compiled.
   cxCompiler& compiler() const { return *m_pCompiler; }
+  // The document line (0-based) of a line of the text the engine was
+  // compiled from (a definition's nLineIndex), or -1 when there is none.
+  std::int32_t nDocumentLineOf(std::int32_t nCompiledLine) const {
+    if (nCompiledLine < 0 || static_cast<std::size_t>(nCompiledLine) >= m_vecCompiledLines.size()) {
+      return -1;
+    }
+    return m_vecCompiledLines[static_cast<std::size_t>(nCompiledLine)];
+  }
+  // The text compiler() was built from ("" for the empty engine): another
+  // engine compiled from it is the same grammar, for work on another thread.
+  const std::string& strEngineText() const { return m_strEngineText; }
   // The text an editor shows for the lines: each followed by CR LF.
   std::string strEditorText() const;
+  // The errors found since the lines were last read, in the report's order.
+  const std::vector<CDefinitionError>& errors() const { return m_errors; }
+  // The error blamed on a line, or nullptr.
+  const CDefinitionError* pErrorOfLine(std::int32_t nLine) const;
+  // The last error collection used up its passes: the engine is the empty one.
+  bool bPassLimitReached() const { return m_bPassLimitReached; }
+  // The file began with a UTF-8 byte-order mark, which saving writes back.
+  bool bByteOrderMark() const { return m_bByteOrderMark; }
 
  private:
   void vResetToEmptyEngine();
+  void vClearLines();
+  bool bCompileUnmarked(CEngineFailure& failure);
   std::int32_t nBlamedLine(const std::string& strText, std::int32_t nRecordedLine) const;
   void vReadEditorLines(const CEditorControl& editor);
   void vUnderlineErrorLines(CEditorControl& editor) const;
@@ -85,4 +108,9 @@ class CLexorbisDoc : public CDocumentBase {
   CDocPrompter* m_pPrompter;
   std::vector<CDocLine> m_lines;
   std::unique_ptr<cxCompiler> m_pCompiler;
+  std::vector<std::int32_t> m_vecCompiledLines;  // document line of each compiled line
+  std::string m_strEngineText;
+  std::vector<CDefinitionError> m_errors;
+  bool m_bPassLimitReached = false;
+  bool m_bByteOrderMark = false;
 };

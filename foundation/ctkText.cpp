@@ -1,5 +1,7 @@
 #include "foundation/ctkText.h"
 
+#include <algorithm>
+
 std::vector<ctkTextLine> vecSplitLines(std::string_view strText) {
   std::vector<ctkTextLine> vecLines;
   std::size_t nBegin = 0;
@@ -15,6 +17,18 @@ std::vector<ctkTextLine> vecSplitLines(std::string_view strText) {
     nBegin = nLf + 1;
   }
   return vecLines;
+}
+
+bool bEqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    // ASCII only, whatever the locale: headers and kinds are ASCII words.
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(x) != lower(y)) return false;
+  }
+  return true;
 }
 
 std::string strCrLfToLf(std::string_view strText) {
@@ -64,4 +78,25 @@ bool bIsValidUtf8(std::string_view strText) {
     i += n;
   }
   return true;
+}
+
+ENumberReading eReadDecimal(std::string_view strText, std::int64_t nMin, std::int64_t nMax,
+                            bool bPlusSign, std::int64_t& nValue) {
+  std::size_t i = 0;
+  const bool bNegative = !strText.empty() && strText[0] == '-';
+  if (bNegative || (bPlusSign && !strText.empty() && strText[0] == '+')) ++i;
+  if (i == strText.size()) return ENumberReading::NotANumber;
+  // Saturates far beyond any 32-bit range, so that a long run of digits
+  // still reads as out of range rather than wrapping.
+  constexpr std::int64_t kCeiling = std::int64_t{1} << 40;
+  std::int64_t nMagnitude = 0;
+  for (; i < strText.size(); ++i) {
+    const char c = strText[i];
+    if (c < '0' || c > '9') return ENumberReading::NotANumber;
+    nMagnitude = std::min(nMagnitude * 10 + (c - '0'), kCeiling);
+  }
+  const std::int64_t n = bNegative ? -nMagnitude : nMagnitude;
+  if (n < nMin || n > nMax) return ENumberReading::OutOfRange;
+  nValue = n;
+  return ENumberReading::Ok;
 }

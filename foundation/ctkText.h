@@ -3,6 +3,7 @@
 // bytes; nothing here knows an encoding beyond recognising UTF-8 sequences.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct ctkTextLine {
 // line after it; an empty text has no lines.
 std::vector<ctkTextLine> vecSplitLines(std::string_view strText);
 
+// Whether the texts are equal but for the letter case of ASCII letters.
+bool bEqualsNoCase(std::string_view a, std::string_view b);
+
 // The text with every CR LF turned into LF; lone CRs stay.
 std::string strCrLfToLf(std::string_view strText);
 
@@ -28,3 +32,12 @@ std::string strCrLfToLf(std::string_view strText);
 std::size_t nUtf8SequenceLength(std::string_view strText);
 // Whether the whole text is well-formed UTF-8.
 bool bIsValidUtf8(std::string_view strText);
+
+// How the text of a number reads: a decimal integer, an optional sign and at
+// least one digit with nothing around them, within [nMin, nMax]. The minus
+// sign is always accepted, the plus sign only with bPlusSign. Unlike strtoul
+// and atoi, which read "x" as 0 and clamp what they cannot hold, this says
+// when the text is not what it looks like.
+enum class ENumberReading { Ok, NotANumber, OutOfRange };
+ENumberReading eReadDecimal(std::string_view strText, std::int64_t nMin, std::int64_t nMax,
+                            bool bPlusSign, std::int64_t& nValue);

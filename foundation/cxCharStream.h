@@ -53,6 +53,10 @@ class cxCharSourceBase : public cxCharSource {
   std::int32_t nLineOfPosition(std::int32_t nPosition) const override;
   std::int32_t nPositionOfLine(std::int32_t nLine) const override;
   void vRecordLineStart(std::int32_t nLine, std::int32_t nPosition) override;
+  // The line being read and where it starts, without a virtual call: the
+  // tokenizer asks for every token.
+  std::int32_t nCurrentLine() const { return m_nLine; }
+  std::int32_t nCurrentLineStart() const { return m_nLineStart; }
 
  protected:
   std::int32_t m_nLine = 0;

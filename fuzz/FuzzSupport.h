@@ -11,7 +11,9 @@
 #include "analyzer/cxAtomTable.h"
 #include "compiler/cxCompiler.h"
 #include "document/CLexorbisDoc.h"
+#include "foundation/ctkErrors.h"
 #include "document/CMemoryEditor.h"
+#include "document/CGrammarFile.h"
 #include "document/CIdRenumber.h"
 #include "document/CRecordingPrompter.h"
 #include "views/CAtomNames.h"
@@ -30,6 +32,19 @@ inline std::unique_ptr<CFuzzGrammar> pLoadGrammar(std::string_view strBytes) {
   return p;
 }
 
+// The grammar compiled once, without the document's error passes: nullptr
+// when it has a definition error.
+inline std::unique_ptr<cxCompiler> pCompileGrammar(std::string_view strBytes) {
+  std::istringstream in{std::string(strBytes)};
+  try {
+    auto p = std::make_unique<cxCompiler>(in);
+    p->vSetDumpSink(nullptr);
+    return p;
+  } catch (const ctkExceptionBase&) {
+    return nullptr;
+  }
+}
+
 inline std::string strReadExample(const char* pszName) {
   std::ifstream in(std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + pszName, std::ios::binary);
   std::ostringstream out;
@@ -37,15 +52,18 @@ inline std::string strReadExample(const char* pszName) {
   return out.str();
 }
 
-// Evaluates the sample against the rule, rebalanced and not; the outcome
-// itself does not matter, only that nothing breaks on the way.
-inline void vEvaluate(cxCompiler& compiler, const std::string& strRule, std::string_view sample) {
+// Evaluates the sample against the rule as a case runs it (tree, JSON),
+// rebalanced when asked; the outcome itself does not matter, only that
+// nothing breaks on the way. A small budget keeps runs short.
+inline void vEvaluate(cxCompiler& compiler, const std::string& strRule, std::string_view sample,
+                      bool bRebalance = true) {
   CGrammarCase gCase;
   gCase.strRule = strRule;
   gCase.strSample = std::string(sample);
-  evaluateCase(compiler, gCase);
-  gCase.bRebalance = true;
-  evaluateCase(compiler, gCase);
+  gCase.bRebalance = bRebalance;
+  CEvaluationOptions limits;
+  limits.nMaxSteps = 1000000;
+  evaluateCase(compiler, gCase, limits);
 }
 
 // The rule names of a compiled grammar, at most nMax of them.

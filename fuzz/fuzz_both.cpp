@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   const std::string_view grammar = input.substr(0, nNul);
   const std::string_view sample = input.substr(nNul + 1);
   if (grammar.size() > kMaxGrammar || sample.size() > kMaxSample) return 0;
-  auto pGrammar = pLoadGrammar(grammar);
-  cxCompiler& compiler = pGrammar->doc.compiler();
+  const auto pCompiler = pCompileGrammar(grammar);
+  if (!pCompiler) return 0;
+  cxCompiler& compiler = *pCompiler;
   for (const std::string& strRule : vecRules(compiler, kMaxRules)) {
     vEvaluate(compiler, strRule, sample);
   }

@@ -1,5 +1,7 @@
-// Any bytes as a grammar file: open, collect errors, dump the atoms, build
-// the outline, renumber weakly and strictly.
+// Any bytes as a grammar text: compile it once, dump the atoms, build the
+// outline; renumber its lines weakly and strictly. The document's error
+// collection, which compiles once per bad line, has a target of its own
+// (fuzz_errors), so that this one stays fast.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +22,15 @@ class CNullDump final : public cxAtomDumpSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   if (nSize > 64 * 1024) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
-  auto pGrammar = pLoadGrammar(bytes);
-  CNullDump sink;
-  pGrammar->doc.compiler().atoms().vDump(sink);
-  CGrammarOutline outline(pGrammar->doc.compiler());
-  (void)outline.strPrint();
+  if (const auto pCompiler = pCompileGrammar(bytes)) {
+    CNullDump sink;
+    pCompiler->atoms().vDump(sink);
+    CGrammarOutline outline(*pCompiler);
+    (void)outline.strPrint();
+  }
 
   std::string strText;
-  for (const CDocLine& line : pGrammar->doc.lines()) strText += line.strLine + "\n";
+  for (const std::string& strLine : vecSplitGrammarText(bytes)) strText += strLine + "\n";
   for (const bool bStrict : {false, true}) {
     CMemoryEditor editor(strText);
     vRenumberIds(editor, bStrict);

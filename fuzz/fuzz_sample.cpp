@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   if (nSize > kMaxSample) return 0;
   const std::string_view sample(reinterpret_cast<const char*>(pData), nSize);
   for (CExample& example : examples()) {
-    vEvaluate(example.pGrammar->doc.compiler(), example.pszRule, sample);
+    // Rebalanced or not by the sample's length, so both paths are covered.
+    vEvaluate(example.pGrammar->doc.compiler(), example.pszRule, sample, nSize % 2 == 1);
   }
   return 0;
 }

@@ -12,7 +12,7 @@ seed() {
   local target=$1 dir=$corpus_root/$1
   mkdir -p "$dir"
   case $target in
-    fuzz_grammar) cp "$root"/examples/*.lexo "$root"/tests/cli/fixtures/*.lexo "$dir"/ ;;
+    fuzz_grammar|fuzz_errors) cp "$root"/examples/*.lexo "$root"/tests/cli/fixtures/*.lexo "$dir"/ ;;
     fuzz_sample) cp "$root"/examples/*.txt "$root"/tests/cli/fixtures/*.txt "$dir"/ ;;
     fuzz_both)
       for grammar in "$root"/examples/*.lexo; do

@@ -105,6 +105,7 @@ void cxTokenizer::vReset() {
   m_context.strPending.clear();
   m_context.nFlags = 0;
   m_pLocSource = nullptr;
+  m_pLocBase = nullptr;
   m_nLocLine = m_nLocLineStart = 0;
   m_map.vAttachTokenizer(1, this);
 }
@@ -120,6 +121,27 @@ void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
 
 void cxTokenizer::vLocate(const cxCharSource& source) {
   const std::int32_t nStart = m_span.nStart;
+  if (m_pLocSource != &source) {
+    m_pLocBase = dynamic_cast<const cxCharSourceBase*>(&source);
+  }
+  // Mostly the token starts on the line being read, or on the line before
+  // when the look-ahead has just passed a line end.
+  if (m_pLocBase != nullptr) {
+    std::int32_t nLine = m_pLocBase->nCurrentLine();
+    std::int32_t nLineStart = m_pLocBase->nCurrentLineStart();
+    if (nStart < nLineStart && nLine > 0) {
+      --nLine;
+      nLineStart = source.nPositionOfLine(nLine);
+    }
+    if (nLineStart >= 0 && nStart >= nLineStart) {
+      m_pLocSource = &source;
+      m_nLocLine = nLine;
+      m_nLocLineStart = nLineStart;
+      m_span.nLine = nLine + 1;
+      m_span.nCol = nStart - nLineStart + 1;
+      return;
+    }
+  }
   if (m_pLocSource != &source || nStart < m_nLocLineStart) {
     m_pLocSource = &source;
     m_nLocLine = source.nLineOfPosition(nStart);

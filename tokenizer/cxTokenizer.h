@@ -17,6 +17,7 @@
 #include "tokenizer/cxTokenizerContext.h"
 
 class cxCharSource;
+class cxCharSourceBase;
 class cxCharStream;
 class cxTokenRule;
 class cxTokenizerMap;
@@ -116,6 +117,7 @@ class cxTokenizer {
   // The line last located, so that locating tokens in input order costs a
   // step per line rather than a search per token.
   const cxCharSource* m_pLocSource = nullptr;
+  const cxCharSourceBase* m_pLocBase = nullptr;  // the same, when it keeps lines
   std::int32_t m_nLocLine = 0;       // 0-based
   std::int32_t m_nLocLineStart = 0;
 };

@@ -1,10 +1,12 @@
 #include "tokenizer/cxTokenizerMap.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/ctkErrors.h"
+#include "foundation/ctkText.h"
 #include "tokenizer/cxTokenRuleJson.h"
 #include "tokenizer/cxTokenRuleRestOfLine.h"
 
@@ -14,41 +16,6 @@ namespace {
 // entries' key 0 and before all ASCII characters.
 inline bool bKeyLess(char a, char b) {
   return static_cast<signed char>(a) < static_cast<signed char>(b);
-}
-
-bool bEqualsNoCase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]);
-    const unsigned char y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
-bool bIsCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The id before the colon, read as strtoul with base 10 does, clamped to 32 bits.
-std::uint32_t nReadId(const std::string& strText) {
-  std::size_t i = 0;
-  while (i < strText.size() && bIsCSpace(strText[i])) ++i;
-  bool bNegative = false;
-  if (i < strText.size() && (strText[i] == '+' || strText[i] == '-')) {
-    bNegative = strText[i] == '-';
-    ++i;
-  }
-  std::uint64_t nValue = 0;
-  bool bOverflow = false;
-  for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i) {
-    nValue = nValue * 10 + static_cast<std::uint64_t>(strText[i] - '0');
-    if (nValue > 0xFFFFFFFFull) bOverflow = true, nValue = 0xFFFFFFFFull + 1;
-  }
-  if (bOverflow) return 0xFFFFFFFFu;
-  const auto n32 = static_cast<std::uint32_t>(nValue);
-  return bNegative ? static_cast<std::uint32_t>(0u - n32) : n32;
 }
 
 // Children of a node in order, visited without recursion: tries are as deep as
@@ -324,7 +291,7 @@ void cxTokenizerMap::vLoadFromStream(std::istream& in) {
 bool cxTokenizerMap::bLoadLine(Section& section, const std::string& strLine) {
   {
     if (strLine.empty() || strLine[0] == '\'') return false;
-    if (bEqualsNoCase(strLine, "[seperators]")) {
+    if (bIsSeparatorsHeader(strLine)) {
       section = Section::Separators;
       return false;
     }
@@ -342,7 +309,11 @@ bool cxTokenizerMap::bLoadLine(Section& section, const std::string& strLine) {
     if (nColon == std::string::npos) {
       throw cxTokenizerException(ERR_INVALID_RULE, strLine.c_str());
     }
-    const std::uint32_t nId = nReadId(strLine.substr(0, nColon));
+    std::uint32_t nId = 0;
+    if (eReadTokenId(std::string_view(strLine).substr(0, nColon), nId) != ENumberReading::Ok) {
+      // Read as strtoul would, "x:-" would become id 0 and lose its "-".
+      throw cxTokenizerException(ERR_INVALID_RULE, strLine.c_str());
+    }
     const std::string strDef = strUnescape(strLine.substr(nColon + 1));
 
     bool bOk = false;
@@ -405,4 +376,15 @@ std::string strUnescape(const std::string& strText) {
     }
   }
   return out;
+}
+
+bool bIsSeparatorsHeader(std::string_view strLine) {
+  return bEqualsNoCase(strLine, "[seperators]") || bEqualsNoCase(strLine, "[separators]");
+}
+
+ENumberReading eReadTokenId(std::string_view strText, std::uint32_t& nId) {
+  std::int64_t nValue = 0;
+  const ENumberReading eReading = eReadDecimal(strText, 0, 0xFFFFFFFF, false, nValue);
+  if (eReading == ENumberReading::Ok) nId = static_cast<std::uint32_t>(nValue);
+  return eReading;
 }

@@ -10,9 +10,11 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "foundation/ctkText.h"
 #include "tokenizer/cxTokenRule.h"
 
 class cxTokenizer;
@@ -97,3 +99,12 @@ class cxTokenizerMap {
 // Backslash escapes of definition texts: \n, \r, \\, \xHH; any other escaped
 // character stands for itself; a trailing backslash is dropped.
 std::string strUnescape(const std::string& strText);
+
+// "[seperators]" as the format has always spelt it, or "[separators]", in
+// any letter case; the whole line.
+bool bIsSeparatorsHeader(std::string_view strLine);
+
+// The id of a token definition: the text before its colon, decimal digits
+// with a value from 0 to 4294967295 (a negative id is out of range). nId is
+// set only when the reading is Ok.
+ENumberReading eReadTokenId(std::string_view strText, std::uint32_t& nId);

@@ -9,8 +9,10 @@
 
 #include "document/CLexorbisDoc.h"
 #include "ui/CDialogUnits.h"
+#include "ui/CEngineLimitsSettings.h"
 #include "ui/CTextCodec.h"
 #include "views/CCaseSuite.h"
+#include "views/CCaseSuiteWorker.h"
 
 namespace {
 
@@ -80,10 +82,28 @@ CCasesPane::CCasesPane(CLexorbisDoc& doc, QWidget* pParent) : QWidget(pParent), 
   pLayout->addWidget(m_pLabelSummary);
 
   connect(m_pList, &QListWidget::itemActivated, this, &CCasesPane::vOnItemActivated);
+  // Runs on the worker thread: the results cross to this one as an event,
+  // which Qt drops if the pane is gone by then.
+  m_pWorker = std::make_unique<CCaseSuiteWorker>([this](std::uint64_t nSerial, CCaseSuite suite) {
+    auto pSuite = std::make_shared<CCaseSuite>(std::move(suite));
+    QMetaObject::invokeMethod(
+        this, [this, nSerial, pSuite] { vOnRunFinished(nSerial, pSuite); }, Qt::QueuedConnection);
+  });
   m_pDoc->vAddView(this);
 }
 
-CCasesPane::~CCasesPane() { m_pDoc->vRemoveView(this); }
+CCasesPane::~CCasesPane() {
+  // Before anything the callback touches goes.
+  m_pWorker.reset();
+  m_pDoc->vRemoveView(this);
+}
+
+bool CCasesPane::bWorkerBusy() const { return m_pWorker->bBusy(); }
+
+const QString& CCasesPane::strRunningText() {
+  static const QString strText = QStringLiteral("Running the cases\u2026");
+  return strText;
+}
 
 void CCasesPane::OnUpdate(std::int32_t nHint) {
   switch (nHint) {
@@ -102,6 +122,8 @@ void CCasesPane::OnUpdate(std::int32_t nHint) {
 }
 
 void CCasesPane::vClear() {
+  m_pWorker->vCancel();
+  m_nShowSerial = 0;
   m_cases.clear();
   m_pList->clear();
   vShowNote(QString(), false);
@@ -117,7 +139,32 @@ void CCasesPane::vShowNote(const QString& strText, bool bError) {
 
 void CCasesPane::Refresh() {
   vClear();
-  CCaseSuite suite = runCaseSuite(m_pDoc->compiler(), m_pDoc->GetPathName());
+  const std::string& strGrammarPath = m_pDoc->GetPathName();
+  if (strGrammarPath.empty()) {
+    // Nothing to read or run.
+    CCaseSuite suite;
+    vShowSuite(suite);
+    return;
+  }
+  m_pLabelSummary->setToolTip(qstrFromPath(strCaseFileFor(strGrammarPath)));
+  const CEvaluationOptions limits = limitsFromSettings();
+  m_nShowSerial = m_pWorker->nStart(
+      {m_pDoc->strEngineText(), strGrammarPath, limits.nMaxSteps, limits.nMaxDepth});
+  vShowNote(strRunningText(), false);
+}
+
+void CCasesPane::vOnRunFinished(std::uint64_t nSerial, const std::shared_ptr<CCaseSuite>& pSuite) {
+  // A run cancelled or superseded since: a newer one is on its way, or none
+  // is wanted.
+  if (nSerial != m_nShowSerial || pSuite->bCancelled) return;
+  m_nShowSerial = 0;
+  vShowSuite(*pSuite);
+  emit casesShown();
+}
+
+void CCasesPane::vShowSuite(CCaseSuite& suite) {
+  m_cases.clear();
+  m_pList->clear();
   const QString qstrFile = qstrFileName(suite.strCasePath);
   m_pLabelSummary->setToolTip(qstrFromPath(suite.strCasePath));
   switch (suite.eState) {

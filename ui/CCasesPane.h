@@ -4,22 +4,33 @@
 // line "N passed, M failed". A malformed or unreadable case file shows its
 // error instead of cases; without a case file the list is empty and the line
 // says how to make one. Every refresh reads the file again and runs every
-// case on the document's engine, as `lexo test` does (CCaseSuite.h).
+// case as `lexo test` does (CCaseSuite.h), with the engine limits of the
+// settings (CEngineLimitsSettings.h).
+//
+// The cases run on a worker thread, on an engine compiled there from the
+// text the document's engine was built from: a case that backtracks for
+// seconds neither freezes the window nor ties up the document's engine.
+// Meanwhile the list is empty and the summary says the cases are running;
+// the results come back through the event loop. A refresh cancels the run
+// in progress and drops its results, and so do clearing and destruction.
 //
 // The pane refreshes on a reparse (HINT_REFRESH) and at the initial update
-// after New and Open, and empties itself when a new document begins. Running
-// the cases resets the engine, which is safe then: no evaluation is in
-// progress while the document sends hints.
+// after New and Open, and empties itself when a new document begins.
 //
 // The document is borrowed and must outlive the pane; the pane attaches
 // itself to the document and detaches when destroyed.
 
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/CCaseFile.h"
 #include "document/CDocView.h"
 
+struct CCaseSuite;
+
+class CCaseSuiteWorker;
 class CLexorbisDoc;
 class QLabel;
 class QListWidget;
@@ -36,12 +47,20 @@ class CCasesPane final : public QWidget, public CDocView {
   explicit CCasesPane(CLexorbisDoc& doc, QWidget* pParent = nullptr);
   ~CCasesPane() override;
 
+  // The summary line while the cases run.
+  static const QString& strRunningText();
+
   void OnInitialUpdate() { Refresh(); }
   void OnUpdate(std::int32_t nHint) override;
-  // Reads the document's case file again and runs its cases.
+  // Starts reading the document's case file again and running its cases,
+  // in place of a run still in progress.
   void Refresh();
-  // Empties the list and the summary line.
+  // Stops a run in progress and empties the list and the summary line.
   void vClear();
+  // A run is in progress: its results are still to come.
+  bool bRunning() const { return m_nShowSerial != 0; }
+  // The worker thread is at a run, perhaps one cancelled and still ending.
+  bool bWorkerBusy() const;
 
   QListWidget* list() const { return m_pList; }
   QLabel* summaryLabel() const { return m_pLabelSummary; }
@@ -51,13 +70,21 @@ class CCasesPane final : public QWidget, public CDocView {
  signals:
   // A case was double-clicked (or activated with Enter).
   void caseActivated(const CGrammarCase& gCase);
+  // The results of a run are shown.
+  void casesShown();
 
  private:
+  void vOnRunFinished(std::uint64_t nSerial, const std::shared_ptr<CCaseSuite>& pSuite);
+  void vShowSuite(CCaseSuite& suite);
   void vOnItemActivated(QListWidgetItem* pItem);
   void vShowNote(const QString& strText, bool bError);
 
   CLexorbisDoc* m_pDoc;
   std::vector<CGrammarCase> m_cases;
+  // The run whose results are to be shown; 0 for none.
+  std::uint64_t m_nShowSerial = 0;
+  // Destroyed first, in the destructor: it waits for the worker thread.
+  std::unique_ptr<CCaseSuiteWorker> m_pWorker;
   // Children of the pane, owned by it.
   QListWidget* m_pList = nullptr;
   QLabel* m_pLabelSummary = nullptr;

@@ -64,7 +64,8 @@ const std::vector<CMenuEntry>& mainMenu() {
       popup("&View", {item(ID_VIEW_TOOLBAR, "&Toolbar"), item(ID_VIEW_STATUS_BAR, "&Status Bar")}),
       popup("&Parse", {item(ID_REPARSE, "Re&parse\tF7"),
                        item(ID_EVALUATE, "&Evaluate expression ...\tCtrl+F5")}),
-      popup("Options", {item(ID_OPTION_PARSE_TREE, "Parse tree view activated during evaluation")}),
+      popup("Options", {item(ID_OPTION_PARSE_TREE, "Parse tree view activated during evaluation"),
+                        item(ID_OPTION_ENGINE_LIMITS, "Engine Limits\xE2\x80\xA6")}),
       popup("&Help", {item(ID_APP_ABOUT, "&About Lexorbis...")}),
   };
   return menu;

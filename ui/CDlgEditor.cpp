@@ -1,10 +1,12 @@
 #include "ui/CDlgEditor.h"
 
+#include <QHelpEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -14,9 +16,13 @@
 #include "document/CRedrawSuspension.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CGrammarEdit.h"
+#include "views/CErrorListing.h"
 #include "views/CLineFormat.h"
 
 namespace {
+
+// A block's user state: the document line whose error it shows, or this.
+constexpr int kNoErrorLine = -1;
 
 QTextCharFormat qFormatOf(ECharFormat nFormat) {
   const CFormatAttributes& attrs = formatAttributes(nFormat);
@@ -44,6 +50,7 @@ CDlgEditor::CDlgEditor(CLexorbisDoc& doc, QWidget* pParent)
   m_pEdit->setTabStopDistance(m_pEdit->logicalDpiX() / 2.0);
   m_pEdit->setGeometry(rect());
   setFocusProxy(m_pEdit);
+  m_pEdit->viewport()->installEventFilter(this);
 
   m_timerFormatLines.setObjectName(QStringLiteral("TIMER_FORMATLINES"));
   m_timerFormatLines.setSingleShot(true);
@@ -95,7 +102,9 @@ void CDlgEditor::FormatLine(std::int32_t nLine) {
   if (block.isValid()) vFormatBlock(block);
 }
 
-void CDlgEditor::vFormatBlock(const QTextBlock& block) {
+void CDlgEditor::vFormatBlock(QTextBlock block) {
+  // Coloured by its kind, the line no longer shows an error.
+  block.setUserState(kNoErrorLine);
   // The line's range runs to the start of the next line (its line end
   // included), or to the end of the text for the last line.
   const std::int32_t nBegin = block.position();
@@ -131,6 +140,40 @@ std::int32_t CDlgEditor::OnFormatLines(std::int32_t nFirst, std::int32_t nLast) 
   }
   emit linesFormatted(nFirst, nLast);
   return 0;
+}
+
+void CDlgEditor::MarkErrorLines() {
+  // Right after the reparse the text is the document's lines, one block
+  // each; the mark then moves with its block when lines are typed above it.
+  QTextBlock block = m_pEdit->document()->begin();
+  for (std::int32_t i = 0; i < m_pDoc->nLineCount() && block.isValid(); ++i) {
+    if (m_pDoc->line(i).bError) block.setUserState(i);
+    block = block.next();
+  }
+}
+
+bool CDlgEditor::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pWatched == m_pEdit->viewport() && pEvent->type() == QEvent::ToolTip) {
+    vShowErrorTip(*static_cast<QHelpEvent*>(pEvent));
+    return true;
+  }
+  return QWidget::eventFilter(pWatched, pEvent);
+}
+
+void CDlgEditor::vShowErrorTip(const QHelpEvent& event) {
+  const QTextBlock block = m_pEdit->cursorForPosition(event.pos()).block();
+  const QRectF rectBlock = m_pEdit->blockRect(block);
+  const CDefinitionError* pError = nullptr;
+  if (block.userState() != kNoErrorLine && rectBlock.top() <= event.pos().y() &&
+      event.pos().y() < rectBlock.bottom()) {
+    pError = m_pDoc->pErrorOfLine(block.userState());
+  }
+  if (pError == nullptr) {
+    QToolTip::hideText();
+    return;
+  }
+  QToolTip::showText(event.globalPos(), m_pEdit->codec().qstrDecode(strErrorSummary(*pError)),
+                     m_pEdit->viewport());
 }
 
 void CDlgEditor::RenumberIds(bool bStrict) {

@@ -3,7 +3,8 @@
 // (CGrammarEdit) that colours every line by its kind. It fills the control
 // from the document's lines, records which lines keystrokes change and
 // colours them again 300 ms after the last keystroke, marks the document
-// modified on every change of the text, and renumbers ids in place.
+// modified on every change of the text, and renumbers ids in place. Over a
+// line that the last reparse underlined, the tooltip says what is wrong.
 //
 // The document is borrowed and must outlive the pane.
 
@@ -13,6 +14,7 @@
 
 class CGrammarEdit;
 class CLexorbisDoc;
+class QHelpEvent;
 class QTextBlock;
 
 class CDlgEditor final : public QWidget {
@@ -40,6 +42,9 @@ class CDlgEditor final : public QWidget {
   std::int32_t OnFormatLines(std::int32_t nFirst, std::int32_t nLast);
   // Renumbers the ids of the text, strictly (1, 2, 3 ...) or weakly.
   void RenumberIds(bool bStrict);
+  // After a reparse has underlined the error lines: hovering one of them
+  // shows what is wrong with it, until the line is coloured again.
+  void MarkErrorLines();
 
   // -1, -1 while no lines wait for colouring.
   std::int32_t nPendingFirst() const { return m_nPendingFirst; }
@@ -53,9 +58,11 @@ class CDlgEditor final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
-  void vFormatBlock(const QTextBlock& block);
+  void vFormatBlock(QTextBlock block);
+  void vShowErrorTip(const QHelpEvent& event);
   void vOnKeystroke(int nFirstLine, int nLastLine, bool bBackspace);
   void vOnUserChange();
   void vOnTimer();

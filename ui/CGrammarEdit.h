@@ -20,6 +20,7 @@
 #include "ui/CTextCodec.h"
 
 class QTextCharFormat;
+class QTextBlock;
 
 class CGrammarEdit final : public QPlainTextEdit, public CEditorControl {
   Q_OBJECT
@@ -45,6 +46,10 @@ class CGrammarEdit final : public QPlainTextEdit, public CEditorControl {
   void vRedoText();
   // The number of characters, line ends included, without the end mark.
   std::int32_t nTextLength() const;
+  // Where the block's line stands in the viewport.
+  QRectF blockRect(const QTextBlock& block) const {
+    return blockBoundingGeometry(block).translated(contentOffset());
+  }
 
   // CEditorControl.
   std::int32_t nLineCount() const override;

@@ -1,7 +1,9 @@
 #include "ui/CLexorbisApp.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
@@ -45,7 +47,19 @@ CLexorbisApp::~CLexorbisApp() {
 }
 
 void CLexorbisApp::vNotifyPerson(const char* pszMessage) {
-  if (g_pNotifyPrompter != nullptr) g_pNotifyPrompter->vShowMessage(pszMessage ? pszMessage : "");
+  const std::string strMessage = pszMessage ? pszMessage : "";
+  // An engine on the Cases pane's worker thread may notify too; a message
+  // box belongs to the window's thread.
+  if (QThread::currentThread() != qApp->thread()) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [strMessage] {
+          if (g_pNotifyPrompter != nullptr) g_pNotifyPrompter->vShowMessage(strMessage);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  if (g_pNotifyPrompter != nullptr) g_pNotifyPrompter->vShowMessage(strMessage);
 }
 
 bool CLexorbisApp::InitInstance(const QStringList& vecArguments) {

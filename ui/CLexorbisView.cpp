@@ -46,6 +46,7 @@ void CLexorbisView::OnUpdate(std::int32_t nHint) {
         // asks about them.
         std::string strReport;
         m_pDoc->ReparseFromEditor(m_pEditor->edit(), strReport);
+        m_pEditor->MarkErrorLines();
         return;
       }
       case HINT_RENUMBER_WEAK:
@@ -72,6 +73,7 @@ void CLexorbisView::OnReparse() {
   if (!m_pEditor) return;
   std::string strReport;
   m_pDoc->ReparseFromEditor(m_pEditor->edit(), strReport);
+  m_pEditor->MarkErrorLines();
   if (!strReport.empty()) m_pPrompter->vShowMessage(strReport);
 }
 

@@ -18,10 +18,12 @@
 #include "ui/CCasesPane.h"
 #include "ui/CCommands.h"
 #include "ui/CDialogUnits.h"
+#include "ui/CDlgEngineLimits.h"
 #include "ui/CDlgEvaluate.h"
 #include "ui/CLeftView.h"
 #include "ui/CLexorbisApp.h"
 #include "ui/CLexorbisView.h"
+#include "ui/CModal.h"
 #include "ui/CTextCodec.h"
 #include "ui/CUiPrompter.h"
 
@@ -333,6 +335,9 @@ void CMainFrame::OnCommand(int nCommand) {
       case ID_OPTION_PARSE_TREE:
         m_pApp->OnOptionParseTreeView();
         break;
+      case ID_OPTION_ENGINE_LIMITS:
+        vOpenEngineLimitsDialog();
+        break;
       case ID_APP_ABOUT:
         m_pApp->OnAppAbout();
         break;
@@ -406,6 +411,13 @@ void CMainFrame::vOpenEvaluateDialog(const CGrammarCase* pPreset) {
   if (dlg.bCaseSaved()) m_pCasesPane->Refresh();
 }
 
+void CMainFrame::vOpenEngineLimitsDialog() {
+  CDlgEngineLimits dlg(this);
+  if (nRunModal(dlg) != QDialog::Accepted) return;
+  // The marks follow the limits they were run with.
+  m_pCasesPane->Refresh();
+}
+
 void CMainFrame::vUpdateIndicators() {
   const CLockState state = m_lockKeys.state();
   const bool abOn[] = {state.bCaps, state.bNum, state.bScroll};
@@ -443,5 +455,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     pEvent->ignore();
     return;
   }
+  // Nobody is left to see the cases' marks.
+  m_pCasesPane->vClear();
   pEvent->accept();
 }

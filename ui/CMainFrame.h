@@ -75,6 +75,8 @@ class CMainFrame final : public QMainWindow {
   void vSwitchPane();
   // On a case of the Cases pane, or empty (nullptr).
   void vOpenEvaluateDialog(const CGrammarCase* pPreset = nullptr);
+  // Options > Engine Limits; the Cases pane runs again with new limits.
+  void vOpenEngineLimitsDialog();
   void vUpdateIndicators();
   template <typename Fn>
   void vGuarded(Fn&& fnCommand);

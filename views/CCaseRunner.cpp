@@ -46,7 +46,8 @@ std::string strKindText(const CCaseOutcome& outcome) {
 
 }  // namespace
 
-CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase) {
+CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase,
+                          const CEvaluationOptions& base) {
   CCaseOutcome outcome;
   const std::int32_t nRule = nGrammarRuleAtom(compiler.atoms(), gCase.strRule);
   if (nRule == 0) {
@@ -56,6 +57,9 @@ CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase) {
   }
   CEvaluation eval(compiler);
   CEvaluationOptions run;
+  run.nMaxSteps = base.nMaxSteps;
+  run.nMaxDepth = base.nMaxDepth;
+  run.pCancel = base.pCancel;
   run.bRebalance = gCase.bRebalance;
   eval.vRun(nRule, gCase.strSample, run);
   switch (eval.eVerdict()) {

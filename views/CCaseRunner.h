@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/CCaseFile.h"
+#include "views/CEvaluation.h"
 
 class cxCompiler;
 
@@ -26,7 +27,10 @@ struct CCaseOutcome {
 // (CEvaluation; a prefix is no match). The engine's event dump is not
 // written. An unknown rule name gives an outcome with a message; a failure
 // that is not the engine's (out of memory) is thrown as std::runtime_error.
-CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase);
+// base gives the engine's limits and the cancel flag; its other fields are
+// the case's own.
+CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase,
+                          const CEvaluationOptions& base = CEvaluationOptions{});
 
 // Whether the outcome is what the case expects; JSON is compared as values.
 bool bCaseHolds(const CGrammarCase& gCase, const CCaseOutcome& outcome);

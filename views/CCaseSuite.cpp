@@ -2,10 +2,14 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "compiler/cxCompiler.h"
 #include "document/CGrammarFile.h"
+#include "foundation/ctkErrors.h"
 #include "foundation/ctkText.h"
 
 namespace {
@@ -54,48 +58,109 @@ bool bSameCase(const CGrammarCase& a, const CGrammarCase& b) {
          a.strSample == b.strSample && a.nExpect == b.nExpect && a.strExpected == b.strExpected;
 }
 
-CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase) {
+CCaseOutcome outcomeFailed(const std::string& strMessage) {
+  CCaseOutcome outcome;
+  outcome.nKind = ECaseExpect::Error;
+  outcome.strMessage = strMessage;
+  return outcome;
+}
+
+CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase,
+                            const CEvaluationOptions& limits = CEvaluationOptions{}) {
   try {
-    return evaluateCase(compiler, gCase);
+    return evaluateCase(compiler, gCase, limits);
   } catch (const std::exception& e) {
-    CCaseOutcome outcome;
-    outcome.nKind = ECaseExpect::Error;
-    outcome.strMessage = std::string("the evaluation failed: ") + e.what();
-    return outcome;
+    return outcomeFailed(std::string("the evaluation failed: ") + e.what());
   }
 }
 
-}  // namespace
+bool bCancelRequested(const CEvaluationOptions& limits) {
+  return limits.pCancel != nullptr && limits.pCancel->load(std::memory_order_relaxed);
+}
 
-CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath) {
-  CCaseSuite suite;
-  if (strGrammarPath.empty()) return suite;
+// The case file beside the grammar, read into suite; true when it holds
+// cases to run (the state is Ran then, with no run yet).
+bool bReadSuite(const std::string& strGrammarPath, CCaseSuite& suite) {
+  if (strGrammarPath.empty()) return false;
   suite.strCasePath = strCaseFileFor(strGrammarPath);
   if (bFileIsMissing(suite.strCasePath)) {
     suite.eState = CCaseSuite::EState::NoFile;
-    return suite;
+    return false;
   }
   std::string strBytes;
   if (!bReadWholeFile(suite.strCasePath, strBytes, suite.strError)) {
     suite.eState = CCaseSuite::EState::Unreadable;
-    return suite;
+    return false;
   }
   CCaseFile file;
   if (!bReadCaseFile(strBytes, file, suite.strError)) {
     suite.eState = CCaseSuite::EState::Malformed;
-    return suite;
+    return false;
   }
   suite.eState = CCaseSuite::EState::Ran;
   suite.cases = std::move(file.cases);
+  return !suite.cases.empty();
+}
+
+// Runs the suite's cases in order; fnOutcome gives the outcome of each.
+template <typename Fn>
+void vRunCases(CCaseSuite& suite, const CEvaluationOptions& limits, Fn&& fnOutcome) {
   suite.runs.reserve(suite.cases.size());
   for (const CGrammarCase& gCase : suite.cases) {
+    if (bCancelRequested(limits)) {
+      suite.bCancelled = true;
+      return;
+    }
     CCaseRun run;
     run.strName = gCase.strName;
-    run.outcome = outcomeGuarded(compiler, gCase);
+    run.outcome = fnOutcome(gCase);
     run.bPassed = bCaseHolds(gCase, run.outcome);
     ++(run.bPassed ? suite.nPassed : suite.nFailed);
     suite.runs.push_back(std::move(run));
   }
+  // A cancel that came during the last case spoilt its outcome all the same.
+  suite.bCancelled = bCancelRequested(limits);
+}
+
+// The engine of a run of its own, or nullptr with strError saying why the
+// text does not compile.
+std::unique_ptr<cxCompiler> pCompileEngine(const std::string& strGrammarText,
+                                           std::string& strError) {
+  try {
+    std::istringstream in(strGrammarText);
+    auto pCompiler = std::make_unique<cxCompiler>(in);
+    pCompiler->vSetDumpSink(nullptr);
+    return pCompiler;
+  } catch (const ctkExceptionBase& e) {
+    strError = std::string("the grammar could not be compiled: ") + pszErrorName(e.nCode()) +
+               (e.pszText() != nullptr ? std::string(": ") + e.pszText() : std::string());
+  } catch (const std::exception& e) {
+    strError = std::string("the grammar could not be compiled: ") + e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
+                        const CEvaluationOptions& limits) {
+  CCaseSuite suite;
+  if (!bReadSuite(strGrammarPath, suite)) return suite;
+  vRunCases(suite, limits,
+            [&](const CGrammarCase& gCase) { return outcomeGuarded(compiler, gCase, limits); });
+  return suite;
+}
+
+CCaseSuite runCaseSuiteOnText(const std::string& strGrammarText,
+                              const std::string& strGrammarPath,
+                              const CEvaluationOptions& limits) {
+  CCaseSuite suite;
+  if (!bReadSuite(strGrammarPath, suite)) return suite;
+  std::string strError;
+  const std::unique_ptr<cxCompiler> pCompiler = pCompileEngine(strGrammarText, strError);
+  vRunCases(suite, limits, [&](const CGrammarCase& gCase) {
+    return pCompiler ? outcomeGuarded(*pCompiler, gCase, limits) : outcomeFailed(strError);
+  });
   return suite;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The case file of an open grammar as the workbench uses it: read and run
-// against the document's engine for the Cases pane, and grown by one case at
-// a time from the evaluation dialog. Widget-free; the runs are those of
-// `lexo test` (evaluateCase, bCaseHolds), so the pane and the command line
-// never disagree about a case.
+// for the Cases pane, and grown by one case at a time from the evaluation
+// dialog. Widget-free; the runs are those of `lexo test` (evaluateCase,
+// bCaseHolds), so the pane and the command line never disagree about a case.
 //
-// Both operations reset the engine (evaluateCase does): call them only while
-// no evaluation is in progress and no parse tree of the engine is kept.
+// The operations that take an engine reset it (evaluateCase does): call them
+// only while no evaluation is in progress and no parse tree of the engine is
+// kept. runCaseSuiteOnText compiles an engine of its own instead, so that it
+// can run on another thread while the document's engine serves the window.
 
 #include <cstdint>
 #include <string>
@@ -32,12 +33,25 @@ struct CCaseSuite {
   std::vector<CCaseRun> runs;  // one per case, in the file's order
   std::int32_t nPassed = 0;
   std::int32_t nFailed = 0;
+  // The cancel flag stopped the run: runs and the counts cover only the
+  // cases before that.
+  bool bCancelled = false;
 };
 
 // Reads GRAMMAR.cases and runs every case on the engine. An engine failure
 // that evaluateCase does not turn into an outcome (out of memory, say) fails
 // that case with the failure as its message; the other cases still run.
-CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath);
+// limits gives the engine's limits and the cancel flag (as evaluateCase
+// takes them); once the flag is set no further case is begun.
+CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
+                        const CEvaluationOptions& limits = CEvaluationOptions{});
+
+// The same on an engine compiled from strGrammarText for this run alone,
+// and only when the file holds cases to run. A text that does not compile
+// fails every case with the engine's error as its message.
+CCaseSuite runCaseSuiteOnText(const std::string& strGrammarText,
+                              const std::string& strGrammarPath,
+                              const CEvaluationOptions& limits = CEvaluationOptions{});
 
 // "N passed, M failed", as `lexo test` ends.
 std::string strCaseSummary(const CCaseSuite& suite);

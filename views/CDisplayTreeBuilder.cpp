@@ -35,18 +35,16 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
   // its final size.
   struct Frame {
     CDisplayBranch* pBox;
-    cxaChildIterator walk;
+    const cxaTreeItem* pNext;   // the next child of the branch to look at
     std::size_t nFirstPending;  // this branch's first box on the pending stack
-    bool bLast = false;  // the walk's advance answered false: the current child was its last
   };
   std::vector<Frame> stack;
   std::vector<std::unique_ptr<CDisplayNode>> pending;
-  stack.push_back({pDisplayRoot.get(), {}, 0});
-  stack.back().walk.vBegin(pRoot);
+  stack.push_back({pDisplayRoot.get(), pRoot->pFirst, 0});
 
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.bLast) {
+    if (frame.pNext == nullptr) {
       auto& children = frame.pBox->children;
       const auto itFirst = pending.begin() + static_cast<std::ptrdiff_t>(frame.nFirstPending);
       children.reserve(static_cast<std::size_t>(pending.end() - itFirst));
@@ -55,11 +53,8 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
       stack.pop_back();
       continue;
     }
-    const cxaTreeItem* const pChild = frame.walk.pCurrentChild();
-    // The advance happens before the child is looked at, so a child branch
-    // opens its own walk with the parent's already moved on.
-    frame.bLast = !frame.walk.bAdvance();
-    if (pChild == nullptr) continue;  // a branch without children
+    const cxaTreeItem* const pChild = frame.pNext;
+    frame.pNext = pChild->pNext;
     if (pChild->nKind != TREE_ITEM_BRANCH) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
       if (leaf.pToken != nullptr) pending.push_back(pLeafBox(leaf));
@@ -68,8 +63,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
     pending.push_back(pBranchBox(branch, names));
     auto* const pBox = static_cast<CDisplayBranch*>(pending.back().get());
-    stack.push_back({pBox, {}, pending.size()});  // invalidates frame; not used again
-    stack.back().walk.vBegin(&branch);
+    stack.push_back({pBox, branch.pFirst, pending.size()});  // invalidates frame; not used again
   }
   return pDisplayRoot;
 }

@@ -2,11 +2,11 @@
 // Builds the display tree of the parse tree window from a parse tree, as the
 // evaluation dialog does after Evaluate and after Rebalance.
 //
-// The children of each branch are walked with cxaChildIterator, so the
-// display follows the iterator's rules: placeholders are left out; after a
-// branch child, the sibling branches that follow it directly are passed over
-// up to the next leaf; and when a branch's own children run out, the walk goes
-// on into the children of its next sibling for as long as that is a branch.
+// The display is the parse tree as it stands: every branch is a box of its
+// own with all its children in order, and only placeholders are left out.
+// It does not use cxaChildIterator, whose walk runs on into the children of a
+// following sibling branch and passes over sibling branches after a branch;
+// that drops the rows of sibling branches that recursion and rebalancing make.
 
 #include <memory>
 
@@ -19,7 +19,8 @@ class CDisplayBranch;
 // with their token's text, "<NULL>" without one. nullptr when pRoot is null or
 // when bParseTreeViewActive (the option "Parse tree view activated during
 // evaluation") is off. Does not take ownership of anything: the parse tree
-// must outlive the display tree, the atom table only the call.
+// must outlive the display tree, the atom table only the call. Does not
+// recurse on the depth of the tree.
 std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   const cxAtomTable& atoms,
                                                   bool bParseTreeViewActive);

@@ -142,13 +142,24 @@ std::string strExcerpt(std::string_view strText, std::int32_t nOffset) {
 // ends: the stream goes with the run.
 class CRunScope {
  public:
-  CRunScope(cxCompiler& compiler, std::FILE* pDump) : m_compiler(compiler) {
+  CRunScope(cxCompiler& compiler, const CEvaluationOptions& options) : m_compiler(compiler) {
     m_pSavedDump = compiler.pDumpSink();
-    compiler.vSetDumpSink(pDump);
+    compiler.vSetDumpSink(options.pDump);
+    cxAnalyzer& analyzer = compiler.analyzer();
+    m_nSavedSteps = analyzer.nMaxSteps();
+    m_nSavedDepth = analyzer.nMaxDepth();
+    if (options.nMaxSteps > 0) analyzer.vSetMaxSteps(options.nMaxSteps);
+    if (options.nMaxDepth > 0) analyzer.vSetMaxDepth(options.nMaxDepth);
+    compiler.vSetCancelFlag(options.pCancel);
+    analyzer.vSetProfile(options.pProfile);
   }
   ~CRunScope() {
     m_compiler.vSetInput(nullptr);
     m_compiler.vSetDumpSink(m_pSavedDump);
+    m_compiler.vSetCancelFlag(nullptr);
+    m_compiler.analyzer().vSetProfile(nullptr);
+    m_compiler.analyzer().vSetMaxSteps(m_nSavedSteps);
+    m_compiler.analyzer().vSetMaxDepth(m_nSavedDepth);
   }
   CRunScope(const CRunScope&) = delete;
   CRunScope& operator=(const CRunScope&) = delete;
@@ -156,7 +167,18 @@ class CRunScope {
  private:
   cxCompiler& m_compiler;
   std::FILE* m_pSavedDump;
+  std::int64_t m_nSavedSteps;
+  std::int32_t m_nSavedDepth;
 };
+
+// The tokenizing stage as every evaluation runs it: the engine emptied, the
+// stream pushed, no watched ids, every character read.
+void vTokenizeStream(cxCompiler& compiler, cxCharStream& stream) {
+  compiler.vReset();
+  compiler.vSetInput(&stream);
+  compiler.vSetWatchedIds(nullptr, 0);
+  compiler.nTokenizeAll();
+}
 
 }  // namespace
 
@@ -170,6 +192,8 @@ void vLineAndColumn(std::string_view strText, std::int32_t nOffset, std::int32_t
 CEvaluation::CEvaluation(cxCompiler& compiler) : m_compiler(compiler) {}
 
 CEvaluation::~CEvaluation() = default;
+
+std::unique_ptr<cxaParseBranch> CEvaluation::pTakeTree() { return std::move(m_pTree); }
 
 void CEvaluation::vDropTree() {
   m_pTree.reset();
@@ -217,14 +241,11 @@ void CEvaluation::vEngineFailed(const std::string& strName, const std::string& s
 void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptions& options) {
   vBegin(strSample, options);
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
-  const CRunScope scope(m_compiler, options.pDump);
+  const CRunScope scope(m_compiler, options);
   CStageClock clock;
   try {
     clock.vStart();
-    m_compiler.vReset();
-    m_compiler.vSetInput(pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-    m_compiler.nTokenizeAll();
+    vTokenizeStream(m_compiler, *pStream);
     m_nTokenizeMicro = clock.nMicroseconds(clock.started(), CStageClock::Clock::now());
   } catch (const ctkExceptionBase& e) {
     vEngineFailed(pszErrorName(e.nCode()), e.pszText() ? e.pszText() : "", strEvaluationError(e),
@@ -241,16 +262,13 @@ void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
                        const CEvaluationOptions& options) {
   vBegin(strSample, options);
   const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
-  const CRunScope scope(m_compiler, options.pDump);
+  const CRunScope scope(m_compiler, options);
   using Clock = CStageClock::Clock;
   CStageClock clock;
   bool bTokenizing = true;
   try {
     clock.vStart();
-    m_compiler.vReset();
-    m_compiler.vSetInput(pStream.get());
-    m_compiler.vSetWatchedIds(nullptr, 0);
-    m_compiler.nTokenizeAll();
+    vTokenizeStream(m_compiler, *pStream);
     const Clock::time_point t2 = Clock::now();
     bTokenizing = false;
     cxToken* pStop = nullptr;

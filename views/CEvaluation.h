@@ -15,6 +15,7 @@
 // before it resets the engine, and a caller that takes the tree must destroy
 // it before the engine's next reset.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,7 @@
 class cxCompiler;
 class cxaParseBranch;
 struct cxaExpectation;
+class cxaProfile;
 
 enum class EVerdict {
   None,         // nothing run yet
@@ -42,6 +44,15 @@ struct CEvaluationOptions {
   std::FILE* pDump = nullptr;
   // Names the sample in messages: a file name, "<stdin>", "sample".
   std::string strSourceName = "sample";
+  // The engine's limits for this run: steps of the parse and nested rule
+  // recognitions; 0 keeps the engine's defaults.
+  std::int64_t nMaxSteps = 0;
+  std::int32_t nMaxDepth = 0;
+  // Set from another thread to stop the run (an engine error ERR_CANCELLED);
+  // not owned, nullptr for none.
+  const std::atomic<bool>* pCancel = nullptr;
+  // Receives the parse's work per alternative; not owned, nullptr for none.
+  cxaProfile* pProfile = nullptr;
 };
 
 // Where an evaluation failed and what was expected there.
@@ -80,7 +91,7 @@ class CEvaluation {
   // or none.
   const cxaParseBranch* pTree() const { return m_pTree.get(); }
   cxaParseBranch* pTree() { return m_pTree.get(); }
-  std::unique_ptr<cxaParseBranch> pTakeTree() { return std::move(m_pTree); }
+  std::unique_ptr<cxaParseBranch> pTakeTree();
   bool bRebalanced() const { return m_bRebalanced; }
 
   // The stage times of a run that got through both stages (or through

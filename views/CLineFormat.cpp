@@ -1,6 +1,10 @@
 #include "views/CLineFormat.h"
 
-#include "document/CIdRenumber.h"
+#include <cctype>
+
+#include "foundation/ctkText.h"
+#include "analyzer/cxaRuleDef.h"
+#include "tokenizer/cxTokenizerMap.h"
 
 namespace {
 
@@ -26,15 +30,49 @@ constexpr std::array<CFormatAttributes, 8> kCharFormats = {{
     /* ErrorLine     */ {true, false, false, true, kRed, false, true},
 }};
 
-// Compared in this order, exactly, letter case included.
-constexpr std::string_view kHeaders[] = {"[tokens]", "[seperators]", "[rules]", "[grammar]"};
+// The lines the loaders take as headers, besides the separators header,
+// each as a whole line in any letter case: those of the token part, the end
+// of the token part, and the end of the grammar part.
+constexpr std::string_view kHeaders[] = {"[tokens]", "[rules]", "[grammar]", "[ends]", "[end]"};
 
-bool bIsHeader(std::string_view strLine) {
-  if (strLine.size() <= 2) return false;
+// The line without the line feed that the editor returns with it.
+std::string_view strWithoutLineFeed(std::string_view strLine) {
+  if (!strLine.empty() && strLine.back() == '\n') strLine.remove_suffix(1);
+  return strLine;
+}
+
+bool bIsHeader(std::string_view strText) {
+  if (bIsSeparatorsHeader(strText)) return true;
   for (const std::string_view strHeader : kHeaders) {
-    if (strLine.substr(0, strHeader.size()) == strHeader) return true;
+    if (bEqualsNoCase(strText, strHeader)) return true;
   }
   return false;
+}
+
+// id ":" definition, with an id that one part of the file or the other can
+// hold, as their loaders read ids.
+bool bIsIdDefinition(std::string_view strText) {
+  const std::size_t nColon = strText.find(':');
+  if (nColon == std::string_view::npos) return false;
+  const std::string_view strId = strText.substr(0, nColon);
+  std::uint32_t nTokenId = 0;
+  std::int32_t nGrammarId = 0;
+  return eReadTokenId(strId, nTokenId) == ENumberReading::Ok ||
+         eReadCustomId(strId, nGrammarId) == ENumberReading::Ok;
+}
+
+// letters "{" name "}" "=" prio ":" expr: a grammar line without an id.
+bool bIsRuleWithoutId(std::string_view strText) {
+  const std::size_t nEq = strText.find('=');
+  if (nEq == std::string_view::npos || strText.substr(0, nEq).find(':') != std::string_view::npos ||
+      strText.find(':', nEq) == std::string_view::npos) {
+    return false;
+  }
+  std::string_view strName = strText.substr(0, nEq);
+  while (!strName.empty() && std::isalpha(static_cast<unsigned char>(strName.front()))) {
+    strName.remove_prefix(1);
+  }
+  return strName.size() >= 3 && strName.front() == '{' && strName.back() == '}';
 }
 
 }  // namespace
@@ -44,10 +82,13 @@ const CFormatAttributes& formatAttributes(ECharFormat nFormat) {
 }
 
 ELineKind eLineKind(std::string_view strLine) {
-  const std::string_view strWindow = strLine.substr(0, kColourWindow);
-  if (!strWindow.empty() && strWindow.front() == '\'') return ELineKind::Comment;
-  if (bIsHeader(strWindow)) return ELineKind::Header;
-  if (bIsIdLine(strWindow)) return ELineKind::IdLine;
+  // What the loaders skip, take as a header or read as a definition is
+  // coloured so; only what they refuse in every section is suspect.
+  const std::string_view strText = strWithoutLineFeed(strLine.substr(0, kColourWindow));
+  if (strText.empty() || strText.front() == '\'') return ELineKind::Comment;
+  if (bIsHeader(strText)) return ELineKind::Header;
+  if (bIsIdDefinition(strText)) return ELineKind::IdLine;
+  if (bIsRuleWithoutId(strText)) return ELineKind::RuleLine;
   return ELineKind::Suspect;
 }
 
@@ -66,6 +107,8 @@ std::vector<CFormatRun> vecLineRuns(std::string_view strLine) {
           strLine.front() == '-' ? ECharFormat::IdNumberMinus : ECharFormat::IdNumber;
       return {{0, nColon, nNumber}, {nColon, kEnd, ECharFormat::IdDefinition}};
     }
+    case ELineKind::RuleLine:
+      return {{0, kEnd, ECharFormat::IdDefinition}};
     case ELineKind::Suspect:
       break;
   }

@@ -1,15 +1,21 @@
 #pragma once
 // The editor's colouring rules, without widgets: every line is coloured as a
-// whole by its kind (comment, section header, id line, anything else is
-// suspect), and the character formats say which attributes each colouring
-// changes. The editor pane applies the runs to its text.
+// whole by its kind (comment, section header, id line, grammar line without
+// an id; anything else is suspect), and the character formats say which
+// attributes each colouring changes. The editor pane applies the runs to its
+// text. The kinds follow the loaders: a line is suspect when they would
+// refuse its form wherever it stood. A definition that is wrong in itself,
+// or a line that only its section makes wrong, shows after a reparse.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-enum class ELineKind { Comment, Header, IdLine, Suspect };
+// Comment: an apostrophe first, or an empty line. Header: a whole line that
+// the loaders take as one, in any letter case. IdLine: id ":" definition.
+// RuleLine: a grammar line without an id, "{rule}=0:{element}".
+enum class ELineKind { Comment, Header, IdLine, RuleLine, Suspect };
 
 // Keep in step with kCharFormats in CLineFormat.cpp.
 enum class ECharFormat {

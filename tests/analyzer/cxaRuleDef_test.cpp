@@ -83,10 +83,9 @@ TEST(cxaRuleDef, FlagsIdsPrioritiesAndElementNames) {
       {"-7:{list}=0:{number!}", 7, true, false, 0, "number!"},
       {"xyzC{a}=1:{+$}", 0, false, true, 1, "+$"},
       {"c{a}=1:{+$}", 0, false, false, 1, "+$"},
-      {" 12 :{a}= -3 :{+$}", 12, false, false, -3, "+$"},
-      {"4:{a}=x:{+$}", 4, false, false, 0, "+$"},           // atoi of letters
+      {"12:{a}= -3 :{+$}", 12, false, false, -3, "+$"},  // blanks around the priority
+      {"-2147483647:{a}=+5:{+$}", 2147483647, true, false, 5, "+$"},
       {"4:{a}=1:{number!", 4, false, false, 1, "number!"},  // unterminated element
-      {"{a}=99999999999:{+$}", 0, false, false, 2147483647, "+$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszLine);
@@ -114,6 +113,33 @@ TEST(cxaRuleDef, EscapedBraceBelongsToTheElementName) {
   EXPECT_EQ(v.atoms.strAtomName(def.apElements[0]->nAtmType), "x}y");
 }
 
+TEST(cxaRuleDef, ScansElementsWhereTheyStandInTheExpression) {
+  const struct {
+    const char* pszExpr;
+    const char* pszSpans;  // open-close=name, "-" for no closing brace
+    std::size_t nStop;
+  } cases[] = {
+      {"{a}{+$}", "0-2=a 3-6=+$", std::string::npos},
+      {"{x\\}y}{b}", "0-5=x}y 6-8=b", std::string::npos},
+      {"{a}{b", "0-2=a 3-=b", std::string::npos},
+      {"{a} {b}", "0-2=a", 3},
+      {"x{a}", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszExpr);
+    std::size_t nStop = 0;
+    std::string strSpans;
+    for (const cxaElementSpan& span : vecScanElements(c.pszExpr, nStop)) {
+      if (!strSpans.empty()) strSpans += " ";
+      strSpans += std::to_string(span.nOpen) + "-" +
+                  (span.nClose == std::string::npos ? "" : std::to_string(span.nClose)) + "=" +
+                  span.strName;
+    }
+    EXPECT_EQ(strSpans, c.pszSpans);
+    EXPECT_EQ(nStop, c.nStop);
+  }
+}
+
 TEST(cxAnalyzer, LoaderReportsEachErrorWithCodeTextAndLine) {
   struct Case {
     const char* pszGrammar;
@@ -129,7 +155,23 @@ TEST(cxAnalyzer, LoaderReportsEachErrorWithCodeTextAndLine) {
       {"1:{}=0:{+$}\n", ANERR_RULEDEF_EXPR_WRONG, "1:{}=0:{+$}", 0, 5},
       {"1:{a}=0:{+$} {+$}\n", ANERR_RULEDEF_EXPR_WRONG, "{+$} {+$}", 0, 5},
       {"\n1:{a}=0:\n", ANERR_RULEDEF_EXPR_EMPTY, "", 0, 6},
+      // Ids and priorities are numbers as written: atoi would read each of
+      // these as some number all the same.
+      {"x:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "x:{a}=0:{+$}", 0, 5},
+      {":{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, ":{a}=0:{+$}", 0, 5},
+      {"2 :{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "2 :{a}=0:{+$}", 0, 5},
+      {" 2:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, " 2:{a}=0:{+$}", 0, 5},
+      {"--2:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "--2:{a}=0:{+$}", 0, 5},
+      {"+2:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "+2:{a}=0:{+$}", 0, 5},
+      {"2147483648:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "2147483648:{a}=0:{+$}", 0, 5},
+      {"-2147483648:{a}=0:{+$}\n", ANERR_RULEDEF_WRONG, "-2147483648:{a}=0:{+$}", 0, 5},
+      {"4:{a}=x:{+$}\n", ANERR_RULEDEF_WRONG, "4:{a}=x:{+$}", 0, 5},
+      {"4:{a}=:{+$}\n", ANERR_RULEDEF_WRONG, "4:{a}=:{+$}", 0, 5},
+      {"4:{a}=1 2:{+$}\n", ANERR_RULEDEF_WRONG, "4:{a}=1 2:{+$}", 0, 5},
+      {"{a}=99999999999:{+$}\n", ANERR_RULEDEF_WRONG, "{a}=99999999999:{+$}", 0, 5},
+      // The value of an undefined element is its place in the expression.
       {"1:{a}=0:{b}\n", ANERR_RULEDEF_PART_UNDEFINED, "{b}", 0, 5},
+      {"1:{a}=0:{+$}{+$}{b}\n", ANERR_RULEDEF_PART_UNDEFINED, "{+$}{+$}{b}", 2, 5},
       {"{a}=1:{+$}\n{b}=1:{+$}\n", ANERR_DUPLICATE_CUSTID, "{b}=1:{+$}", 0, 6},
       {"10:{a}=1:{+$}\n", ANERR_DUPLICATE_CUSTID, "10:{a}=1:{+$}", 10, 5},
       // Validation runs after all lines are parsed: the failing line is the second.

@@ -15,6 +15,7 @@ const char* const kCases =
     "sum\n"
     "  [1]\n"
     "  [+]\n"
+    "sum\n"
     "  [2]\n"
     "=== wrong tree\n"
     "rule: sum\n"

@@ -16,7 +16,8 @@ const std::string kSumTokens =
     "AtmType:  3, IDValue:    2, TOID:   7, Text: [*]\n"
     "AtmType:  1, IDValue:    3, TOID:   9, Text: [3]\n";
 
-const std::string kSumTree = "sum\n  [1]\n  [+]\n  product\n    [2]\n    [*]\n    [3]\n";
+// The two sum branches of the JSON below, each a box of its own.
+const std::string kSumTree = "sum\n  [1]\n  [+]\nsum\n  product\n    [2]\n    [*]\n    [3]\n";
 
 const std::string kSumDump =
     "******************************\n"

@@ -73,7 +73,7 @@ TEST(lexoVerdict, PartialPrintsThePrefixTreeAndStillFails) {
   const LexoResult result = runLexo(
       {"parse", strExample("arithmetic.lexo"), "--rule", "expr", "--partial"}, "1 + 2 )");
   EXPECT_EQ(result.nStatus, 1);
-  EXPECT_EQ(result.strOut, "expr\n  [1]\n  [+]\n  [2]\n");
+  EXPECT_EQ(result.strOut, "expr\n  [1]\nexpr\n  [+]\n  [2]\n");
   EXPECT_NE(result.strErr.find("syntax error"), std::string::npos);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
+#include <tuple>
 
 #include "tests/document/DocumentHarness.h"
 
@@ -58,6 +60,21 @@ TEST(CGrammarFile, JoinEndsEveryLineWithCrLfAndRoundTrips) {
   EXPECT_EQ(strJoinGrammarText({"A", "", "B\r"}), "A\r\n\r\nB\r\r\n");
   const std::string strBytes = "[tokens]\r\n\r\n1:a\rb\r\n" + std::string(3000, 'c') + "\r\n";
   EXPECT_EQ(strJoinGrammarText(vecSplitGrammarText(strBytes)), strBytes);
+}
+
+TEST(CGrammarFile, AByteOrderMarkIsSkippedOnlyAtTheStartAndWrittenFirst) {
+  for (const auto& [strIn, strRest, bMark] :
+       {std::tuple<std::string, std::string, bool>{"\xEF\xBB\xBF" "A\r\n", "A\r\n", true},
+        {"\xEF\xBB\xBF", "", true},
+        {"\xEF\xBB" "A", "\xEF\xBB" "A", false},
+        {"A\xEF\xBB\xBF", "A\xEF\xBB\xBF", false}}) {
+    SCOPED_TRACE(testing::PrintToString(strIn));
+    std::string_view strBytes = strIn;
+    EXPECT_EQ(bSkipByteOrderMark(strBytes), bMark);
+    EXPECT_EQ(strBytes, strRest);
+  }
+  EXPECT_EQ(strJoinGrammarText({"A"}, true), "\xEF\xBB\xBF" "A\r\n");
+  EXPECT_EQ(strJoinGrammarText({}, true), "\xEF\xBB\xBF");
 }
 
 TEST(CGrammarFile, ReplacingWriteKeepsPermissionsAndSymbolicLinks) {

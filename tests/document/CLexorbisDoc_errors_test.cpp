@@ -3,20 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "compiler/cxCompiler.h"
 #include "tests/document/DocumentHarness.h"
 
 namespace {
 
-// The custom ids from 1 to 20 that the document's engine knows, "1 2 5".
-std::string strEngineIds(const CLexorbisDoc& doc) {
+// The custom ids from 1 to 20 that an engine knows, "1 2 5".
+std::string strEngineIds(const cxCompiler& compiler) {
   std::string strIds;
   for (std::int32_t nId = 1; nId <= 20; ++nId) {
-    if (doc.compiler().atoms().nAtomByCustId(nId) == 0) continue;
+    if (compiler.atoms().nAtomByCustId(nId) == 0) continue;
     if (!strIds.empty()) strIds += " ";
     strIds += std::to_string(nId);
   }
   return strIds;
+}
+
+std::string strEngineIds(const CLexorbisDoc& doc) { return strEngineIds(doc.compiler()); }
+
+// An engine of its own compiled from the text the document's engine was
+// built from, as work on another thread compiles it.
+std::string strIdsOfEngineText(const CLexorbisDoc& doc) {
+  std::istringstream in(doc.strEngineText());
+  return strEngineIds(cxCompiler(in));
 }
 
 // Takes the text in as the editor would hand it over, and collects.
@@ -97,6 +108,7 @@ TEST(CLexorbisDocErrors, BlamesTheLineThatFailedAndBuildsTheEngineFromTheRest) {
     EXPECT_EQ(strCollect(doc, c.strText), c.strReport);
     EXPECT_EQ(strLinesDump(doc), c.strLines);
     EXPECT_EQ(strEngineIds(doc), c.strIds);
+    EXPECT_EQ(strIdsOfEngineText(doc), c.strIds);
     for (const CDocLine& line : doc.lines()) {
       if (line.bError) {
         EXPECT_NE(c.strReport.find(line.strError), std::string::npos);
@@ -130,12 +142,19 @@ TEST(CLexorbisDocErrors, StopsAfterAHundredPassesWithTheEmptyEngine) {
     ++nBlocks;
   }
   EXPECT_EQ(nBlocks, 100);
-  const std::string strLast = strBlock("ERR_INVALID_RULE", 102, "bad99");
+  // The blocks keep their form; one line after them says why there are no more.
+  const std::string strLast = strBlock("ERR_INVALID_RULE", 102, "bad99") +
+                              "Error collection stopped at its limit of 100 passes, so the "
+                              "engine was built from no lines; mend the errors above and check "
+                              "again for the rest.\r\n";
   ASSERT_GE(strReport.size(), strLast.size());
   EXPECT_EQ(strReport.substr(strReport.size() - strLast.size()), strLast);
+  EXPECT_TRUE(doc.bPassLimitReached());
+  EXPECT_EQ(doc.errors().size(), 100u);
   EXPECT_TRUE(doc.line(101).bError);
   EXPECT_FALSE(doc.line(102).bError);
   EXPECT_EQ(strEngineIds(doc), "") << "the last pass failed, so the engine is the empty one";
+  EXPECT_EQ(doc.strEngineText(), "");
 
   // One more compilation meets the first unmarked bad line; its index is the
   // document's, although the hundred marked lines were left out.
@@ -144,6 +163,15 @@ TEST(CLexorbisDocErrors, StopsAfterAHundredPassesWithTheEmptyEngine) {
   std::int32_t nLine = -2;
   EXPECT_FALSE(doc.Compile(strError, strName, &nLine));
   EXPECT_EQ(strName + " " + strError + " " + std::to_string(nLine), "ERR_INVALID_RULE bad100 102");
+
+  // Ninety-nine errors leave an engine and need no such line.
+  std::string strFewer = "[tokens]\n1:+\n";
+  for (int i = 0; i < 99; ++i) strFewer += "bad" + std::to_string(i) + "\n";
+  const std::string strFewerReport = strCollect(doc, strFewer);
+  EXPECT_EQ(strFewerReport.substr(strFewerReport.size() - 4), "\r\n\r\n");
+  EXPECT_FALSE(doc.bPassLimitReached());
+  EXPECT_EQ(strEngineIds(doc), "1");
+  EXPECT_EQ(strIdsOfEngineText(doc), "1");
 }
 
 TEST(CLexorbisDocErrors, CompileLeavesItsOutputsAloneOnSuccess) {

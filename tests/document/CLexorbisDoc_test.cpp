@@ -107,6 +107,36 @@ TEST(CLexorbisDoc, OpenAndSaveGiveBackTheSameBytes) {
   EXPECT_EQ(strReadBytes(strPath), strBytes);
 }
 
+TEST(CLexorbisDoc, AByteOrderMarkBelongsToNoLineAndIsWrittenBack) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  // Without the mark taken off, the first header would be no header and
+  // "1:+" a definition before any section.
+  const std::string strBytes = kMark + "[seperators]\r\n1:+\r\n[grammar]\r\n2:{E}=0:{+$}\r\n";
+  ScratchFolder folder;
+  const std::string strPath = folder.strFile("bom.grm");
+  vWriteBytes(strPath, strBytes);
+  RecordingPrompter prompter;
+  CLexorbisDoc doc(prompter);
+  ASSERT_TRUE(doc.OnOpenDocument(strPath));
+  EXPECT_TRUE(prompter.vecReports.empty());
+  EXPECT_EQ(strLinesDump(doc), "[seperators]|1:+|[grammar]|2:{E}=0:{+$}|");
+  EXPECT_TRUE(doc.bByteOrderMark());
+  ASSERT_TRUE(doc.OnSaveDocument(strPath));
+  EXPECT_EQ(strReadBytes(strPath), strBytes);
+
+  // Only at the very start is it a mark; a new document has none.
+  vWriteBytes(strPath, "' c\r\n" + kMark + "[tokens]\r\n");
+  ASSERT_TRUE(doc.OnOpenDocument(strPath));
+  EXPECT_FALSE(doc.bByteOrderMark());
+  EXPECT_EQ(doc.line(1).strLine, kMark + "[tokens]");
+  vWriteBytes(strPath, kMark);
+  ASSERT_TRUE(doc.OnOpenDocument(strPath));
+  EXPECT_EQ(doc.nLineCount(), 0);
+  EXPECT_TRUE(doc.bByteOrderMark());
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_FALSE(doc.bByteOrderMark());
+}
+
 TEST(CLexorbisDoc, AFileThatCannotBeReadLeavesTheDocumentAsItWas) {
   ScratchFolder folder;
   const std::string strPath = folder.strFile("first.grm");

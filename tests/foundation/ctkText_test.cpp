@@ -66,4 +66,41 @@ TEST(ctkText, Utf8SequencesAreRecognisedStrictly) {
   EXPECT_FALSE(bIsValidUtf8("caf\xE9"));
 }
 
+TEST(ctkText, DecimalsAreReadOnlyWhenTheyAreNumbersInRange) {
+  constexpr std::int64_t kMax32 = 4294967295;
+  const struct {
+    const char* pszText;
+    std::int64_t nMin;
+    std::int64_t nMax;
+    bool bPlusSign;
+    ENumberReading eReading;
+    std::int64_t nValue;
+  } rows[] = {
+      {"42", 0, kMax32, false, ENumberReading::Ok, 42},
+      {"007", 0, kMax32, false, ENumberReading::Ok, 7},
+      {"4294967295", 0, kMax32, false, ENumberReading::Ok, kMax32},
+      {"-0", 0, kMax32, false, ENumberReading::Ok, 0},
+      {"-7", -10, 10, false, ENumberReading::Ok, -7},
+      {"+7", -10, 10, true, ENumberReading::Ok, 7},
+      // What strtoul and atoi would read as some number all the same.
+      {"", 0, kMax32, false, ENumberReading::NotANumber, 0},
+      {"-", -10, 10, false, ENumberReading::NotANumber, 0},
+      {"x", 0, kMax32, false, ENumberReading::NotANumber, 0},
+      {"2 ", 0, kMax32, false, ENumberReading::NotANumber, 0},
+      {" 2", 0, kMax32, false, ENumberReading::NotANumber, 0},
+      {"1-2", 0, kMax32, false, ENumberReading::NotANumber, 0},
+      {"+7", -10, 10, false, ENumberReading::NotANumber, 0},
+      {"--1", -10, 10, false, ENumberReading::NotANumber, 0},
+      {"4294967296", 0, kMax32, false, ENumberReading::OutOfRange, 0},
+      {"-1", 0, kMax32, false, ENumberReading::OutOfRange, 0},
+      {"99999999999999999999999999", 0, kMax32, false, ENumberReading::OutOfRange, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pszText);
+    std::int64_t nValue = 0;
+    EXPECT_EQ(eReadDecimal(r.pszText, r.nMin, r.nMax, r.bPlusSign, nValue), r.eReading);
+    EXPECT_EQ(nValue, r.nValue);
+  }
+}
+
 }  // namespace

@@ -92,9 +92,9 @@ TEST(cxTokenizerMap, ReadsIdsAndEscapesAsWritten) {
     const char* pszTrie;
   } cases[] = {
       {"5:::", ":(:[5])"},
-      {"abc:x", "x[0]"},
       {"12:", ""},
-      {" +7:y", "y[7]"},
+      {"0:x", "x[0]"},
+      {"4294967295:y", "y[4294967295]"},
       {"3:a\\tb", "a(t(b[3]))"},
       {"3:\\x41", "A[3]"},
       {"3:\\x4", "x(4[3])"},
@@ -107,9 +107,18 @@ TEST(cxTokenizerMap, ReadsIdsAndEscapesAsWritten) {
     auto map = pLoadMap(std::string("[seperators]\n") + c.pszLine + "\n");
     EXPECT_EQ(strTrie(map->rootSeparators), c.pszTrie);
   }
-  auto big = pLoadMap("[tokens]\n-1:a\n99999999999:b\n");
-  EXPECT_EQ(big->vecRules[0]->nId, 4294967295u);
-  EXPECT_EQ(big->vecRules[1]->nId, 4294967295u);
+  // Id 0 keeps a definition out of the token list and may repeat.
+  auto blanks = pLoadMap("[seperators]\n0:\\x20\n0:\\n\n");
+  EXPECT_EQ(blanks->vecRules.size(), 2u);
+}
+
+TEST(cxTokenizerMap, SeparatorsHeaderMayBeSpeltEitherWay) {
+  for (const char* pszHeader : {"[seperators]", "[separators]", "[Separators]", "[SEPERATORS]"}) {
+    SCOPED_TRACE(pszHeader);
+    auto map = pLoadMap(std::string(pszHeader) + "\n1:+\n");
+    EXPECT_EQ(strTrie(map->rootSeparators), "+[1]");
+    EXPECT_EQ(map->pFindRule(1)->nFlags, 7u);
+  }
 }
 
 TEST(cxTokenizerMap, ReportsBadDefinitionsWithTheirText) {
@@ -130,6 +139,18 @@ TEST(cxTokenizerMap, ReportsBadDefinitionsWithTheirText) {
       {"[rules]\n4:cppsinglelinecomments\n[seperators]\n7:/\\x2f\n", ERR_INVALID_RULE, "//"},
       {"[rules]\n4:cppmultilinecomments\n5:cppmultilinecomments,collect\n", ERR_INVALID_RULE,
        "cppmultilinecomments,collect"},
+      // Ids are decimal numbers that fit 32 bits, written right before the
+      // colon; strtoul would read each of these as some id all the same.
+      {"[seperators]\nx:-\n", ERR_INVALID_RULE, "x:-"},
+      {"[tokens]\nabc:x\n", ERR_INVALID_RULE, "abc:x"},
+      {"[tokens]\n:x\n", ERR_INVALID_RULE, ":x"},
+      {"[seperators]\n2 :+\n", ERR_INVALID_RULE, "2 :+"},
+      {"[tokens]\n +7:y\n", ERR_INVALID_RULE, " +7:y"},
+      {"[tokens]\n1-2:y\n", ERR_INVALID_RULE, "1-2:y"},
+      {"[tokens]\n-1:a\n", ERR_INVALID_RULE, "-1:a"},
+      {"[tokens]\n4294967296:a\n", ERR_INVALID_RULE, "4294967296:a"},
+      {"[tokens]\n99999999999:b\n", ERR_INVALID_RULE, "99999999999:b"},
+      {"[rules]\nn:numbers\n", ERR_INVALID_RULE, "n:numbers"},
       // Key 0 belongs to rule entries.
       {"[tokens]\n1:a\\x00\n", ERR_INVALID_RULE, "a"},
       {"[tokens]\n1:\\xzz\n", ERR_INVALID_RULE, ""},

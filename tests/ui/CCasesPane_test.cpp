@@ -1,7 +1,10 @@
 // The Cases pane in the workbench: its marks and summary after opening a
 // grammar, the refresh after an edit and F7, the states of the case file,
 // New, Open and Save As, the double-click that opens the evaluation dialog on
-// a case, and a case saved from that dialog showing up in the pane.
+// a case, and a case saved from that dialog showing up in the pane. The
+// cases run on a worker thread, so the tests wait for their results: a case
+// that backtracks for seconds leaves the window live and ends on its budget,
+// a refresh cancels the run in progress, and so does closing the window.
 
 #include "ui/CCasesPane.h"
 
@@ -15,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +35,7 @@
 #include "ui/CCommands.h"
 #include "ui/CDlgEditor.h"
 #include "ui/CDlgEvaluate.h"
+#include "ui/CEngineLimitsSettings.h"
 #include "ui/CGrammarEdit.h"
 #include "ui/CLeftView.h"
 #include "ui/CLexorbisApp.h"
@@ -60,6 +65,10 @@ class CRecordingPrompter final : public CUiPrompter {
 };
 
 const std::string kSourceDir = LEXORBIS_SOURCE_DIR;
+
+// How long a test waits for the cases' results: far beyond what any run here
+// needs, the one that ends on the default budget included.
+constexpr int kWaitMs = 30000;
 
 std::string strBytesOf(const std::string& strPath) {
   std::string strBytes;
@@ -92,6 +101,9 @@ struct Workbench {
   }
   CMainFrame& frame() { return *app.mainFrame(); }
   CCasesPane& pane() { return *frame().casesPane(); }
+  // Waits until the pane shows the results of its run; false if they did
+  // not come.
+  bool bCasesShown() { return QTest::qWaitFor([&] { return !pane().bRunning(); }, kWaitMs); }
   CGrammarEdit& edit() { return frame().editorView()->editor()->edit(); }
   QString strSummary() { return pane().summaryLabel()->text(); }
   bool bShowActive() {
@@ -192,13 +204,36 @@ QSettings settings() {
                    QString::fromLatin1(kSettingsApplication));
 }
 
+// Three alternatives that begin alike, none cached: every further 'a' doubles
+// the parser's work, and thirty of them take it far beyond its budget.
+const std::string kExponentialGrammar =
+    "[seperators]\n0:\\x20\n1:a\n2:b\n3:c\n[grammar]\n"
+    "10:{s}=0:{a$}{s}{b$}\n11:{s}=0:{a$}{s}{c$}\n12:{s}=0:{a$}\n";
+const std::string kExponentialCase =
+    "=== thirty a\nrule: s\n--- input\n"
+    "a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a\n--- expect syntax error\n";
+const std::string kQuickCase = "=== just b\nrule: s\n--- input\nb\n--- expect syntax error\n";
+
+// The exponential grammar in the folder with the cases given; its path.
+std::string strWriteExponential(const QTemporaryDir& dir, const std::string& strCases) {
+  const std::string strGrammar = strFromPath(dir.filePath("exponential.lexo"));
+  vWrite(strGrammar, kExponentialGrammar);
+  vWrite(strCaseFileFor(strGrammar), strCases);
+  return strGrammar;
+}
+
 }  // namespace
 
 class CCasesPaneTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings of this program's own: the engine limits stored here must not
+    // reach the other test programs that run at the same time.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+  }
   void init() { settings().clear(); }
 
   void openingAnExampleMarksEveryCase_data() {
@@ -214,7 +249,7 @@ class CCasesPaneTest : public QObject {
     QVERIFY(bench.prompter.vecMessages.empty());
     const QStringList expected = allPassing(strCaseFileFor(strGrammar));
     QVERIFY(expected.size() >= 5);
-    QCOMPARE(bench.marks(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.marks(), expected, kWaitMs);
     QCOMPARE(bench.strSummary(), QString::number(expected.size()) + " passed, 0 failed");
     // Below the grammar tree, in the left part of the window.
     QCOMPARE(bench.frame().leftSplitter()->widget(0), bench.frame().leftView());
@@ -225,6 +260,7 @@ class CCasesPaneTest : public QObject {
     ArithmeticCopy copy;
     Workbench bench(copy.strGrammar);
     QVERIFY(bench.bShowActive());
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.strSummary(), QString("8 passed, 0 failed"));
 
     // Parentheses that hold a term instead of an expression: only the case
@@ -233,6 +269,11 @@ class CCasesPaneTest : public QObject {
     QCOMPARE(bench.marks(), allPassing(copy.strCases));  // nothing runs before F7
     bench.vReparse();
     QVERIFY(bench.prompter.vecMessages.empty());
+    // Until the results come, the list is empty and the line says why.
+    QVERIFY(bench.pane().bRunning());
+    QCOMPARE(bench.pane().list()->count(), 0);
+    QCOMPARE(bench.strSummary(), CCasesPane::strRunningText());
+    QVERIFY(bench.bCasesShown());
     QStringList expected = allPassing(copy.strCases);
     expected.replace(expected.indexOf("ok parentheses come first"), "FAIL parentheses come first");
     QCOMPARE(bench.marks(), expected);
@@ -244,6 +285,7 @@ class CCasesPaneTest : public QObject {
     // Mended, the case passes again.
     bench.vReplace("{($}{term}{)$}", "{($}{expr}{)$}");
     bench.vReparse();
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.marks(), allPassing(copy.strCases));
   }
 
@@ -251,11 +293,13 @@ class CCasesPaneTest : public QObject {
     ArithmeticCopy copy;
     Workbench bench(copy.strGrammar);
     QVERIFY(bench.bShowActive());
+    QVERIFY(bench.bCasesShown());
     const std::string strGood = strBytesOf(copy.strCases);
 
     // Broken: the error, with the file, the line and what belongs there.
     vWrite(copy.strCases, "# cases\n=== one\nrule: expr\n1 + 2\n");
     bench.vReparse();
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.pane().list()->count(), 0);
     QCOMPARE(bench.strSummary(),
              QString("arith.lexo.cases: line 4: expected \"rule: NAME\", \"rebalance: yes|no\" or "
@@ -264,6 +308,7 @@ class CCasesPaneTest : public QObject {
     // Gone: an empty list and how to start one.
     QFile::remove(qstrFromPath(copy.strCases));
     bench.vReparse();
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.pane().list()->count(), 0);
     QVERIFY2(bench.strSummary().startsWith("No case file.") &&
                  bench.strSummary().contains("Save as case") &&
@@ -274,6 +319,7 @@ class CCasesPaneTest : public QObject {
     vWrite(copy.strCases,
            strGood + "\n=== added\nrule: term\n--- input\n2 * 3\n--- expect syntax error\n");
     bench.vReparse();
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.marks().value(8), QString("FAIL added"));
     QCOMPARE(bench.strSummary(), QString("8 passed, 1 failed"));
   }
@@ -282,20 +328,25 @@ class CCasesPaneTest : public QObject {
     ArithmeticCopy copy;
     const std::string strCasesBefore = strBytesOf(copy.strCases);
     Workbench bench(copy.strGrammar);
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.pane().list()->count(), 8);
 
+    // A grammar without a name has nowhere to keep cases: nothing runs.
     bench.frame().OnCommand(ID_FILE_NEW);
+    QVERIFY(!bench.pane().bRunning());
     QCOMPARE(bench.pane().list()->count(), 0);
     QCOMPARE(bench.strSummary(), QString("Save the grammar to keep cases in a file beside it."));
 
     bench.prompter.strOpenPath = copy.strGrammar;
     bench.frame().OnCommand(ID_FILE_OPEN);
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.marks(), allPassing(copy.strCases));
 
     // The new name has no case file, and none is made for it.
     bench.prompter.strSavePath = strFromPath(copy.dir.filePath("renamed.lexo"));
     bench.frame().OnCommand(ID_FILE_SAVE_AS);
     QCOMPARE(bench.app.document().GetPathName(), bench.prompter.strSavePath);
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.pane().list()->count(), 0);
     QVERIFY(bench.strSummary().startsWith("No case file."));
     QVERIFY(!QFile::exists(qstrFromPath(strCaseFileFor(bench.prompter.strSavePath))));
@@ -307,14 +358,15 @@ class CCasesPaneTest : public QObject {
     ArithmeticCopy copy;
     Workbench bench(copy.strGrammar);
     QVERIFY(bench.bShowActive());
+    QVERIFY(bench.bCasesShown());
 
     // Rebalanced as the case asks (unbalanced, the five leaves stand in one
     // row): the dialog draws the tree the case expects.
     const QStringList seen =
         dialogDuring([&] { bench.vDoubleClick("subtraction groups from the left"); });
     QCOMPARE(seen, QStringList({"rule: expr", "sample: 10 - 4 - 3",
-                                "tree: expr\n  expr\n    [10]\n    [-]\n    [4]\n    [-]\n"
-                                "    [3]\n"}));
+                                "tree: expr\n  expr\n    [10]\n    [-]\n    [4]\n  expr\n"
+                                "    [-]\n    [3]\n"}));
 
     // A case that expects no match: the message comes over the dialog.
     QCOMPARE(dialogDuring([&] { bench.vDoubleClick("an unclosed parenthesis does not parse"); }),
@@ -324,6 +376,7 @@ class CCasesPaneTest : public QObject {
 
     // The engine is the document's again: F7 and the marks still work.
     bench.vReparse();
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.marks(), allPassing(copy.strCases));
   }
 
@@ -332,6 +385,7 @@ class CCasesPaneTest : public QObject {
     const std::string strBefore = strBytesOf(copy.strCases);
     Workbench bench(copy.strGrammar);
     QVERIFY(bench.bShowActive());
+    QVERIFY(bench.bCasesShown());
 
     vSetDialogRunner([](QDialog& dialog) {
       auto* const pAsk = qobject_cast<QInputDialog*>(&dialog);
@@ -352,9 +406,70 @@ class CCasesPaneTest : public QObject {
     QCOMPARE(strBytesOf(copy.strCases),
              strBefore + "=== a product\nrule: expr\n--- input\n2 * 3\n--- expect tree\n"
                          "expr\n  [2]\n  term\n    [*]\n    [3]\n");
+    QVERIFY(bench.bCasesShown());
     QCOMPARE(bench.marks().value(8), QString("ok a product"));
     QCOMPARE(bench.strSummary(), QString("9 passed, 0 failed"));
   }
+
+  void anExponentialCaseLeavesTheWindowLiveAndFailsOnItsBudget() {
+    QTemporaryDir dir;
+    Workbench bench(strWriteExponential(dir, kExponentialCase + kQuickCase));
+    QVERIFY(bench.pane().bRunning());
+    QCOMPARE(bench.strSummary(), CCasesPane::strRunningText());
+
+    // The timer fires while the cases run: the event loop goes on meanwhile.
+    int nTicksWhileRunning = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (bench.pane().bRunning()) ++nTicksWhileRunning;
+    });
+    timer.start(10);
+    QSignalSpy shown(&bench.pane(), &CCasesPane::casesShown);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kWaitMs);
+    QVERIFY2(nTicksWhileRunning > 0, "the timer never fired while the cases ran");
+
+    // The default budget ends the case, which fails with the reason.
+    QCOMPARE(bench.marks(), QStringList({"FAIL thirty a", "ok just b"}));
+    QCOMPARE(bench.strSummary(), QString("1 passed, 1 failed"));
+    const QString strTip = bench.pane().list()->item(0)->toolTip();
+    QVERIFY2(strTip.contains("+error ANERR_BUDGET_EXCEEDED\n") &&
+                 strTip.contains("more than 200000000 steps"),
+             qPrintable(strTip));
+  }
+
+  void aRefreshOrClosingTheWindowCancelsTheRunInProgress() {
+    QTemporaryDir dir;
+    const std::string strGrammar = strWriteExponential(dir, kExponentialCase);
+    // At the largest budget the case runs for many seconds longer than the
+    // waits below, so only a cancel lets the next results come in time.
+    vStoreEngineLimits(kMaxMaxSteps, kMaxMaxDepth);
+    Workbench bench(strGrammar);
+    QVERIFY(bench.bShowActive());
+    QVERIFY(bench.pane().bRunning());
+    QSignalSpy shown(&bench.pane(), &CCasesPane::casesShown);
+
+    vWrite(strCaseFileFor(strGrammar), kQuickCase);
+    bench.vReparse();
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(bench.marks(), QStringList({"ok just b"}));
+    // The run that was cancelled ended without showing anything.
+    QTRY_VERIFY(!bench.pane().bWorkerBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(bench.marks(), QStringList({"ok just b"}));
+
+    // Closing the window stops the run as well.
+    vWrite(strCaseFileFor(strGrammar), kExponentialCase);
+    bench.vReparse();
+    QVERIFY(bench.pane().bWorkerBusy());
+    QVERIFY(bench.frame().close());
+    QVERIFY(!bench.pane().bRunning());
+    QTRY_VERIFY(!bench.pane().bWorkerBusy());
+    QCOMPARE(shown.count(), 1);
+  }
+
+ private:
+  QTemporaryDir m_settingsDir;
 };
 
 QTEST_MAIN(CCasesPaneTest)

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ class CDlgEditorTest : public QObject {
   void UndoTakesBackTextWithItsColouringNeverColouringAlone();
   void RenumberingRewritesIdsWithoutUndoAndMarksModified();
   void ReparseUnderlinesErrorLinesAndKeepsTopLineAndSelection();
+  void HoveringAnErrorLineShowsWhatIsWrong();
   void ReparseKeepsTheBytesOfEveryLine_data();
   void ReparseKeepsTheBytesOfEveryLine();
   void ACharacterBeyondLatin1TurnsTheTextIntoUtf8();
@@ -134,15 +136,18 @@ void CDlgEditorTest::EachLineKindHasItsColour_data() {
   QTest::addColumn<QString>("look");
   QTest::newRow("comment") << "' a comment" << 3 << kGreen + " italic underline";
   QTest::newRow("header") << "[rules]" << 2 << kBlue;
-  QTest::newRow("header with more text") << "[rules] and more" << 10 << kBlue;
-  QTest::newRow("header in capitals") << "[Rules]" << 2 << kRed + " underline";
+  QTest::newRow("header with more text") << "[rules] and more" << 10 << kRed + " underline";
+  QTest::newRow("header in capitals") << "[Rules]" << 2 << kBlue;
+  QTest::newRow("header spelt [separators]") << "[separators]" << 2 << kBlue;
   QTest::newRow("id number") << "12:abc" << 1 << kGreen;
   QTest::newRow("id colon") << "12:abc" << 2 << kBlack;
   QTest::newRow("id definition") << "12:abc" << 4 << kBlack;
   QTest::newRow("negative id number") << "-3:abc" << 0 << kOrange;
   QTest::newRow("negative id definition") << "-3:abc" << 3 << kBlack;
   QTest::newRow("a letter") << "a" << 0 << kRed + " underline";
-  QTest::newRow("id with an empty definition") << "5:" << 0 << kRed + " underline";
+  QTest::newRow("id with an empty definition") << "5:" << 0 << kGreen;
+  QTest::newRow("id that is no number") << "x:-" << 0 << kRed + " underline";
+  QTest::newRow("rule line without an id") << "{a}=0:{b}" << 1 << kBlack;
   QTest::newRow("id with one character") << "5:x" << 0 << kGreen;
   QTest::newRow("blank before the id") << " 12:abc" << 1 << kRed + " underline";
 }
@@ -312,6 +317,45 @@ void CDlgEditorTest::ReparseUnderlinesErrorLinesAndKeepsTopLineAndSelection() {
   bench.vSetLines("[tokens]\n1:a\n");
   bench.view.OnReparse();
   QVERIFY(bench.prompter.vecMessages.empty());
+}
+
+// The tooltip over a line, as the viewport shows it when the mouse rests
+// on the line's first character; empty when none shows.
+QString strTipOver(CGrammarEdit& edit, int nLine) {
+  QTextCursor cursor(edit.document()->findBlockByNumber(nLine));
+  const QPoint pos = edit.cursorRect(cursor).center() + QPoint(2, 0);
+  QHelpEvent event(QEvent::ToolTip, pos, edit.viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(edit.viewport(), &event);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+void CDlgEditorTest::HoveringAnErrorLineShowsWhatIsWrong() {
+  Workbench bench("[tokens]\n1:a\nx:-\n[grammar]\n2:{r}=0:{a$}{ident!}\n");
+  bench.view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bench.view));
+  QCOMPARE(strTipOver(bench.edit(), 2), QString());  // not underlined before F7
+
+  bench.view.OnReparse();
+  QCOMPARE(strLook(formatAt(bench.edit(), 2, 1)), kRed + " underline");
+  QCOMPARE(strTipOver(bench.edit(), 2),
+           QStringLiteral("ERR_INVALID_RULE: the id 'x' is not a number; an id is written as "
+                          "digits right before the colon"));
+  QCOMPARE(strTipOver(bench.edit(), 4),
+           QStringLiteral("ANERR_RULEDEF_PART_UNDEFINED: undefined element {ident!}: no token "
+                          "rule is named 'ident'"));
+  QTRY_COMPARE(strTipOver(bench.edit(), 1), QString());
+
+  // A line typed above moves the error lines; their tips go with them.
+  bench.vPutCaret(0, 0);
+  QTest::keyClicks(&bench.edit(), "' new");
+  QTest::keyClick(&bench.edit(), Qt::Key_Return);
+  QVERIFY(strTipOver(bench.edit(), 3).startsWith(QStringLiteral("ERR_INVALID_RULE: the id 'x'")));
+  // Once an edited error line is coloured again, its underline and tip are gone.
+  bench.vPutCaret(3, 0);
+  QTest::keyClicks(&bench.edit(), "7");
+  bench.pane().OnFormatLines(0, 0);
+  QCOMPARE(strLook(formatAt(bench.edit(), 3, 1)), kRed + " underline");  // "7x:-" is suspect
+  QTRY_COMPARE(strTipOver(bench.edit(), 3), QString());
 }
 
 void CDlgEditorTest::ReparseKeepsTheBytesOfEveryLine_data() {

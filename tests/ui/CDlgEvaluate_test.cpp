@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyzer/cxAtomTable.h"
 #include "tests/ui/BoxGridText.h"
@@ -38,6 +40,7 @@
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
+#include "tokenizer/cxToken.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
@@ -291,8 +294,10 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY(d.dlg.pTree() != nullptr);
     QCOMPARE(d.strDisplay(), strLexoDisplay("arithmetic.lexo", "expr", kArithmetic, false));
     QCOMPARE(leavesOf(*d.tree->pRoot()).join(' '), QString("2 * ( 3 + 4 ) - 10 / 5"));
-    QCOMPARE(d.tree->pRoot()->children.size(), std::size_t(1));
+    // The subtraction is a branch of its own beside the product's.
+    QCOMPARE(d.tree->pRoot()->children.size(), std::size_t(2));
     QCOMPARE(d.tree->pRoot()->children[0]->strLabel, std::string("expr"));
+    QCOMPARE(d.tree->pRoot()->children[1]->strLabel, std::string("expr"));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
 
     // Every box in the columns that show, above the leaves it spans.
@@ -303,13 +308,18 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY2(nLastColumn >= 5, "the window shows at least half of the tree");
     QCOMPARE(strGrid(d.tree->grid()), strExpectedGrid(*d.tree->pRoot(), nLastColumn));
 
-    // The top box spans all eleven leaves; the leaf 2 stands in column 0.
+    // The first top box spans the seven leaves of 2 * (3 + 4), the second
+    // the four after them; the leaf 2 stands in column 0.
     const CDisplayNode& top = *d.tree->pRoot()->children[0];
-    QCOMPARE(top.nSpan, 11);
+    QCOMPARE(top.nSpan, 7);
     QCOMPARE(
         rcBox(origin, top.nColumn, top.nLevel, top.nSpan),
         (CBoxRect{25 + origin.nOffsetX, 25 + origin.nOffsetY - origin.nScrollY,
-                  11 * 50 + 25 + origin.nOffsetX - 5, 50 + origin.nOffsetY - origin.nScrollY - 5}));
+                  7 * 50 + 25 + origin.nOffsetX - 5, 50 + origin.nOffsetY - origin.nScrollY - 5}));
+    const CDisplayNode& next = *d.tree->pRoot()->children[1];
+    QCOMPARE(next.nColumn, 7);
+    QCOMPARE(next.nLevel, 0);
+    QCOMPARE(next.nSpan, 4);
     const CDisplayNode* const pTwo = pBoxLabelled(d.tree->grid(), "2");
     QVERIFY(pTwo != nullptr);
     QCOMPARE(pTwo->nColumn, 0);
@@ -352,6 +362,52 @@ class CDlgEvaluateTest : public QObject {
     QVERIFY(d.dlg.pTree() != nullptr);
     QCOMPARE(leavesOf(*d.tree->pRoot()).join(' '), QString("1 + 2"));
     QCOMPARE(d.tokenize->text().size(), 14);
+  }
+
+  // The 199 tokens of `lexorbis-workload 199`, whose rebalanced tree is a
+  // long row of sibling branches. Every part of the tree is scrolled into
+  // view and painted, and the leaf boxes painted are collected by column.
+  void theRebalancedWorkloadSampleDrawsALeafBoxForEveryToken() {
+    OpenDoc open("arithmetic.lexo");
+    Dialog d(open, true);
+    const std::string strSample =
+        strBytesOf(std::string(LEXORBIS_SOURCE_DIR) + "/tests/cli/fixtures/workload-199.txt");
+    QCOMPARE(d.evaluate(QString::fromStdString(strSample)), QStringList());
+    QCOMPARE(d.click("buttonRebalance"), QStringList());
+    QTest::qWait(2 * CParseTreeWnd::kResizeLayoutMsec);  // the scroll bars took their room
+
+    std::map<std::int32_t, std::string> leafAt;  // column -> label
+    QScrollBar& across = *d.tree->horizontalScrollBar();
+    QScrollBar& down = *d.tree->verticalScrollBar();
+    QVERIFY(across.maximum() > 0);  // the tree is wider than the window
+    QVERIFY(across.pageStep() > 0 && down.pageStep() > 0);
+    for (int x = 0;; x = std::min(x + across.pageStep(), across.maximum())) {
+      across.setValue(x);
+      for (int y = 0;; y = std::min(y + down.pageStep(), down.maximum())) {
+        down.setValue(y);
+        d.tree->viewport()->grab();
+        for (const auto& [nColumn, column] : d.tree->grid()) {
+          for (const auto& [nLevel, pNode] : column) {
+            if (pNode->bLeaf) leafAt[nColumn] = pNode->strLabel;
+          }
+        }
+        if (y == down.maximum()) break;
+      }
+      if (x == across.maximum()) break;
+    }
+
+    std::vector<std::string> drawn;
+    for (const auto& [nColumn, strLabel] : leafAt) drawn.push_back(strLabel);
+    std::vector<std::string> tokens;
+    const cxTokenList& list = open.doc.compiler().tokenList();
+    for (const cxToken* pToken = list.pFirst(); pToken != nullptr && !list.bIsEnd(pToken);
+         pToken = cxTokenList::pNext(pToken)) {
+      tokens.push_back(pToken->pszText);
+    }
+    QCOMPARE(tokens.size(), std::size_t(199));
+    QCOMPARE(drawn.size(), std::size_t(199));
+    QVERIFY(drawn == tokens);
+    QCOMPARE(leafAt.rbegin()->first, 198);  // one leaf per column, 0 to 198
   }
 
   void withoutRulesBothButtonsSayNoRuleSelected() {
@@ -421,7 +477,7 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(d.text->toPlainText(), QString("1 +\n2"));
     QVERIFY(d.dlg.isVisible());
     QCOMPARE(d.click("buttonEvaluate"), QStringList());
-    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\n  [+]\n  [2]\n"));
+    QCOMPARE(d.strDisplay(), std::string("expr\n  [1]\nexpr\n  [+]\n  [2]\n"));
     // The line break reaches the engine as CR LF: the 2 stands at position 6.
     QCOMPARE(open.doc.compiler().tokenList().pLast()->nTOID, 6);
     // A no-break space reaches it as itself, in UTF-8.

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/CLexorbisDoc.h"
@@ -566,6 +567,13 @@ void CMainFrameTest::EngineNotificationsReachThePerson() {
   vNotify("Unhandled Exception in cxTokenizerMap::vLoadFromStream.");
   QCOMPARE(bench.prompter.vecMessages,
            std::vector<std::string>{"Unhandled Exception in cxTokenizerMap::vLoadFromStream."});
+
+  // From an engine on another thread (the Cases pane runs one), the message
+  // is shown on the window's thread once the event loop gets to it.
+  std::thread([] { vNotify("from another thread"); }).join();
+  QCOMPARE(bench.prompter.vecMessages.size(), std::size_t(1));
+  QTRY_COMPARE(bench.prompter.vecMessages.size(), std::size_t(2));
+  QCOMPARE(bench.prompter.vecMessages.back(), std::string("from another thread"));
 }
 
 void CMainFrameTest::EvaluateOpensTheEvaluationDialog() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -31,6 +32,22 @@ struct Arithmetic {
   RecordingPrompter prompter;
   CLexorbisDoc doc;
 };
+
+// Two cases that hold and two that do not, one of them for want of its rule.
+const std::string kFourCases =
+    "=== holds\nrule: expr\n--- input\n1 + 2\n--- expect tree\n"
+    "expr\n  [1]\nexpr\n  [+]\n  [2]\n"
+    "=== wrong tree\nrule: expr\n--- input\n1\n--- expect tree\nexpr\n  [2]\n"
+    "=== unknown rule\nrule: nothing\n--- input\n1\n--- expect syntax error\n"
+    "=== no match\nrule: expr\n--- input\n(1\n--- expect syntax error\n";
+
+std::string strMarks(const CCaseSuite& suite) {
+  std::string strResult;
+  for (const CCaseRun& run : suite.runs) {
+    strResult += (run.bPassed ? "ok " : "FAIL ") + run.strName + "|";
+  }
+  return strResult;
+}
 
 CNewCase newCase(const std::string& strName, const std::string& strSample,
                  bool bRebalance = false) {
@@ -65,12 +82,7 @@ TEST(CCaseSuite, EachStateOfTheCaseFileIsReported) {
 
 TEST(CCaseSuite, RunsEveryCaseAndCountsPassesAndFailures) {
   Arithmetic a;
-  vWriteBytes(a.strCases,
-              "=== holds\nrule: expr\n--- input\n1 + 2\n--- expect tree\n"
-              "expr\n  [1]\n  [+]\n  [2]\n"
-              "=== wrong tree\nrule: expr\n--- input\n1\n--- expect tree\nexpr\n  [2]\n"
-              "=== unknown rule\nrule: nothing\n--- input\n1\n--- expect syntax error\n"
-              "=== no match\nrule: expr\n--- input\n(1\n--- expect syntax error\n");
+  vWriteBytes(a.strCases, kFourCases);
   const CCaseSuite suite = runCaseSuite(a.compiler(), a.strGrammar);
   ASSERT_EQ(suite.eState, CCaseSuite::EState::Ran);
   ASSERT_EQ(suite.runs.size(), 4u);
@@ -85,6 +97,48 @@ TEST(CCaseSuite, RunsEveryCaseAndCountsPassesAndFailures) {
             "--- expected\n+++ actual\n@@ -1,2 +1,2 @@\n expr\n-  [2]\n+  [1]\n");
   EXPECT_EQ(strCaseFailure(suite.cases[2], suite.runs[2].outcome),
             "no grammar rule named 'nothing'\n");
+}
+
+TEST(CCaseSuite, OnAnEngineOfItsOwnTheCasesRunAsOnTheDocumentsWithTheLimitsGiven) {
+  Arithmetic a;
+  vWriteBytes(a.strCases, kFourCases);
+  const CCaseSuite onDocument = runCaseSuite(a.compiler(), a.strGrammar);
+  const CCaseSuite onOwn = runCaseSuiteOnText(a.doc.strEngineText(), a.strGrammar);
+  ASSERT_EQ(onOwn.eState, CCaseSuite::EState::Ran);
+  EXPECT_EQ(strMarks(onOwn), "ok holds|FAIL wrong tree|FAIL unknown rule|ok no match|");
+  ASSERT_EQ(onOwn.runs.size(), onDocument.runs.size());
+  for (std::size_t i = 0; i < onOwn.runs.size(); ++i) {
+    SCOPED_TRACE(onOwn.runs[i].strName);
+    EXPECT_EQ(strCaseFailure(onOwn.cases[i], onOwn.runs[i].outcome),
+              strCaseFailure(onDocument.cases[i], onDocument.runs[i].outcome));
+  }
+  EXPECT_FALSE(onOwn.bCancelled);
+
+  // The limits reach the engine: a budget of three steps ends every parse.
+  CEvaluationOptions tight;
+  tight.nMaxSteps = 3;
+  const CCaseSuite overBudget = runCaseSuiteOnText(a.doc.strEngineText(), a.strGrammar, tight);
+  EXPECT_EQ(strMarks(overBudget), "FAIL holds|FAIL wrong tree|FAIL unknown rule|FAIL no match|");
+  EXPECT_EQ(overBudget.runs[0].outcome.strError, "ANERR_BUDGET_EXCEEDED");
+  const std::string strWhy = strCaseFailure(overBudget.cases[0], overBudget.runs[0].outcome);
+  EXPECT_NE(strWhy.find("+error ANERR_BUDGET_EXCEEDED\n"), std::string::npos) << strWhy;
+  EXPECT_NE(strWhy.find("more than 3 steps"), std::string::npos) << strWhy;
+
+  // A text that does not compile fails every case with the engine's error.
+  const CCaseSuite broken = runCaseSuiteOnText("[tokens]\nabc\n", a.strGrammar);
+  EXPECT_EQ(strMarks(broken), "FAIL holds|FAIL wrong tree|FAIL unknown rule|FAIL no match|");
+  EXPECT_EQ(strCaseFailure(broken.cases[0], broken.runs[0].outcome),
+            "the grammar could not be compiled: ERR_INVALID_RULE: abc\n");
+
+  // Cancelled before it began, no case runs.
+  const std::atomic<bool> bCancel{true};
+  CEvaluationOptions cancelled;
+  cancelled.pCancel = &bCancel;
+  const CCaseSuite none = runCaseSuite(a.compiler(), a.strGrammar, cancelled);
+  EXPECT_EQ(none.eState, CCaseSuite::EState::Ran);
+  EXPECT_EQ(none.cases.size(), 4u);
+  EXPECT_TRUE(none.runs.empty());
+  EXPECT_TRUE(none.bCancelled);
 }
 
 TEST(CCaseSuite, ANewCaseFileHoldsTheCaseAsLexoTestReadsIt) {
@@ -128,7 +182,7 @@ TEST(CCaseSuite, AppendingKeepsTheFileAndItsCrLfLineEnds) {
   EXPECT_EQ(strReadBytes(a.strCases),
             strOld +
                 "\r\n=== two lines\r\nrule: expr\r\n--- input\r\n1 +\r\n2\r\n--- expect tree\r\n"
-                "expr\r\n  [1]\r\n  [+]\r\n  [2]\r\n");
+                "expr\r\n  [1]\r\nexpr\r\n  [+]\r\n  [2]\r\n");
 }
 
 TEST(CCaseSuite, ACaseTheFileCannotHoldIsRefusedAndNothingIsWritten) {

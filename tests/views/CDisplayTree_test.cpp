@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
+#include "analyzer/cxaRebalance.h"
+#include "tests/analyzer/TreeHelpers.h"
 #include "tests/views/ParseTreeText.h"
 #include "views/CDisplayTreeBuilder.h"
 
@@ -16,9 +22,35 @@ std::string strDisplay(ParseTreeText& text, const std::string& strTree) {
   return pDisplay ? strPrintDisplayTree(*pDisplay) : "<none>";
 }
 
+// The root's children on one line: a branch as its label with its children
+// in braces, a leaf as its label, as in «E{1 + T{2}} 5».
+std::string strCompactDisplay(const CDisplayBranch& root) {
+  std::string out;
+  struct Frame {
+    const CDisplayBranch* pBranch;
+    std::size_t nNext;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.nNext == frame.pBranch->children.size()) {
+      stack.pop_back();
+      if (!stack.empty()) out += "}";
+      continue;
+    }
+    if (frame.nNext > 0) out += " ";
+    const CDisplayNode& node = *frame.pBranch->children[frame.nNext++];
+    out += node.strLabel;
+    if (node.bLeaf) continue;
+    out += "{";
+    stack.push_back({&static_cast<const CDisplayBranch&>(node), 0});  // invalidates frame
+  }
+  return out;
+}
+
 }  // namespace
 
-TEST(CDisplayTreeBuilder, FollowsTheChildIteratorsRules) {
+TEST(CDisplayTreeBuilder, ShowsEveryBranchWithAllItsChildrenInOrder) {
   struct Case {
     const char* pszName;
     const char* pszTree;
@@ -28,26 +60,64 @@ TEST(CDisplayTreeBuilder, FollowsTheChildIteratorsRules) {
       // Plain nesting: branches print their atom name, leaves their text in brackets.
       {"nested", "E( 1 + T( 2 ) )", "E\n  [1]\n  [+]\n  T\n    [2]\n"},
       {"leaves under the root", "1 + 2", "[1]\n[+]\n[2]\n"},
-      // A branch's walk goes on into its next sibling branches; those get no box.
-      {"sibling rows", "E( 1 + 2 ) E( 3 * 4 )", "E\n  [1]\n  [+]\n  [2]\n  [3]\n  [*]\n  [4]\n"},
-      // After a branch child the following sibling branches are passed over up to a leaf.
-      {"branch, branch, leaf", "A( a ) B( b ) 5", "A\n  [a]\n  [b]\n[5]\n"},
-      {"siblings stop at a leaf", "A( a ) 5 B( b )", "A\n  [a]\n[5]\nB\n  [b]\n"},
+      // Sibling branches are boxes of their own, whatever follows them.
+      {"sibling rows", "E( 1 + 2 ) E( 3 * 4 )", "E\n  [1]\n  [+]\n  [2]\nE\n  [3]\n  [*]\n  [4]\n"},
+      {"branch, branch, leaf", "A( a ) B( b ) 5", "A\n  [a]\nB\n  [b]\n[5]\n"},
+      {"branch, leaf, branch", "A( a ) 5 B( b )", "A\n  [a]\n[5]\nB\n  [b]\n"},
+      {"nested siblings", "S( A( a ) B( b ) c ) d", "S\n  A\n    [a]\n  B\n    [b]\n  [c]\n[d]\n"},
       // Placeholders are left out wherever they stand.
       {"placeholders", "E( _ + _ ) _ 7", "E\n  [+]\n[7]\n"},
+      {"placeholder in a sibling", "E( 1 ) E( _ 2 )", "E\n  [1]\nE\n  [2]\n"},
       {"only placeholders", "E( _ _ )", "E\n"},
       // A branch without children is a box without children.
       {"empty branch", "E( ) 1", "E\n[1]\n"},
+      {"empty branches in a row", "E( ) E( ) F( E( ) )", "E\nE\nF\n  E\n"},
       {"token without text", "~", "[<NULL>]\n"},
-      // The walk into a sibling passes over the sibling's placeholders too.
-      {"placeholder in a sibling", "E( 1 ) E( _ 2 )", "E\n  [1]\n  [2]\n"},
-      // A nested branch's walk continues into its own next siblings, not its parent's.
-      {"nested siblings", "S( A( a ) B( b ) c ) d", "S\n  A\n    [a]\n    [b]\n  [c]\n[d]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
     ParseTreeText text;
     EXPECT_EQ(strDisplay(text, c.pszTree), c.pszDisplay);
+  }
+}
+
+// Recursion comes out of the parser as rows of sibling branches of one rule,
+// and rebalancing regroups them; these are the shapes whose branches went
+// missing when the display followed cxaChildIterator, which runs on into the
+// children of a following sibling branch and passes over the sibling
+// branches after a branch.
+TEST(CDisplayTreeBuilder, ShowsRowsOfSiblingBranchesBeforeAndAfterRebalance) {
+  struct Case {
+    const char* pszTree;  // the root's children, in the notation of TreeHelpers.h
+    const char* pszBefore;
+    const char* pszAfter;  // after rebalancing for E
+  };
+  const Case cases[] = {
+      // 1 + 2 - 3 as the parser gives it: left recursion leaves a placeholder
+      // first in each following branch.
+      {"E@20{1} E@10<{_ + 2} E@10<{_ - 3}", "E{1} E{+ 2} E{- 3}", "E{E{1 + 2} E{- 3}}"},
+      // 1 + 2 * 3: the product's branch stands inside the sum's.
+      {"E@20{1} E@10<{_ + 2 T@30<{_ * 3}}", "E{1} E{+ 2 T{* 3}}", "E{1 + 2 T{* 3}}"},
+      // Right recursion leaves the placeholder last.
+      {"E@10>{a + _} E@20{b * c}", "E{a +} E{b * c}", "E{E{a + b} E{* c}}"},
+      {"E@10>{a + _} E@20{b}", "E{a +} E{b}", "E{a + b}"},
+      // Equal priorities are grouped under a new branch.
+      {"E@5{a} E@5{b} E@5{c}", "E{a} E{b} E{c}", "E{E{a} E{b} E{c}}"},
+      // A row inside a branch, and a branch of another rule between rows.
+      {"F{( E@20{1} E@10<{_ + 2} )} E@10<{_ - 3}", "F{( E{1} E{+ 2} )} E{- 3}",
+       "F{( E{1 + 2} )} E{- 3}"},
+      {"E@10{a} T{x} E@10{b} E@10{c}", "E{a} T{x} E{b} E{c}", "E{a} T{x} E{E{b} E{c}}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszTree);
+    cxAtomTable atoms;
+    TokenPool pool;
+    const auto pRoot = pTreeFromText(c.pszTree, pool, [&atoms](std::string_view name) {
+      return atoms.nAtomByName(std::string(name), true);
+    });
+    EXPECT_EQ(strCompactDisplay(*pBuildDisplayTree(pRoot.get(), atoms, true)), c.pszBefore);
+    vRebalance(pRoot.get(), atoms.nAtomByName("E"));
+    EXPECT_EQ(strCompactDisplay(*pBuildDisplayTree(pRoot.get(), atoms, true)), c.pszAfter);
   }
 }
 
@@ -97,7 +167,7 @@ TEST(CDisplayTreePrinter, LeavesOutTheChildrenOfCollapsedBranches) {
   const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
   auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
   static_cast<CDisplayBranch&>(*e.children[1]).bExpanded = false;
-  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "E\n  [1]\n  T\n  [3]\n[4]\n");
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), "E\n  [1]\n  T\nF\n  [3]\n[4]\n");
   pDisplay->bExpanded = false;
   EXPECT_EQ(strPrintDisplayTree(*pDisplay), "");
 }
