@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,10 +26,12 @@
 #include "document/CGrammarFile.h"
 #include "document/CLexorbisDoc.h"
 #include "document/CRecordingPrompter.h"
+#include "foundation/ctkErrors.h"
 #include "foundation/ctkText.h"
 #include "views/CAtomNames.h"
 #include "views/CEvaluation.h"
 #include "views/CParseTreeJson.h"
+#include "views/CStageTiming.h"
 
 namespace {
 
@@ -54,17 +57,20 @@ struct CFileOutcome {
   double dMilliseconds = 0;
 };
 
-// A grammar compiled as opening its file compiles it. The prompter outlives
+// The grammar file opened as the workbench opens it. The prompter outlives
 // the document, as the document requires.
 struct CMatchGrammar {
   CRecordingPrompter prompter;
   CLexorbisDoc doc{prompter};
 };
 
-std::unique_ptr<CMatchGrammar> pLoadGrammar(const std::string& strBytes) {
-  auto pGrammar = std::make_unique<CMatchGrammar>();
-  pGrammar->doc.vLoadBytes(strBytes);
-  return pGrammar;
+// A worker's engine: compiled from the text the document's engine was built
+// from, which is the same grammar without the document's error passes.
+std::unique_ptr<cxCompiler> pCompileEngine(const std::string& strEngineText) {
+  std::istringstream in(strEngineText);
+  auto pCompiler = std::make_unique<cxCompiler>(in);
+  pCompiler->vSetDumpSink(nullptr);
+  return pCompiler;
 }
 
 int nProcessors() {
@@ -159,7 +165,7 @@ int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
 }
 
 CFileOutcome outcomeOf(cxCompiler& compiler, CEvaluation& eval, std::int32_t nRule,
-                       const std::string& strPath) {
+                       const std::string& strPath, const CEngineLimits& limits) {
   CFileOutcome out;
   std::string strText;
   std::string strReason;
@@ -170,6 +176,8 @@ CFileOutcome outcomeOf(cxCompiler& compiler, CEvaluation& eval, std::int32_t nRu
   }
   CEvaluationOptions run;
   run.strSourceName = strPath;
+  run.nMaxSteps = limits.nMaxSteps;
+  run.nMaxDepth = limits.nMaxDepth;
   const Clock::time_point tStart = Clock::now();
   eval.vRun(nRule, strText, run);
   out.dMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
@@ -200,29 +208,33 @@ CFileOutcome outcomeOf(cxCompiler& compiler, CEvaluation& eval, std::int32_t nRu
 // for the outcomes in order.
 class CMatchQueue {
  public:
-  CMatchQueue(const std::string& strGrammarBytes, const std::string& strRule,
+  // Does not take ownership; everything given must outlive the queue.
+  CMatchQueue(const std::string& strEngineText, const CMatchOptions& options,
               const std::vector<std::string>& vecNames, int nWorkers)
-      : m_strGrammarBytes(strGrammarBytes), m_strRule(strRule), m_vecNames(vecNames),
+      : m_strEngineText(strEngineText), m_options(options), m_vecNames(vecNames),
         m_vecOutcomes(vecNames.size()), m_nLive(nWorkers) {}
 
   // A worker's life: its own engine, then files until none is left.
   void vWork() {
-    std::unique_ptr<CMatchGrammar> pGrammar;
+    std::unique_ptr<cxCompiler> pCompiler;
     try {
-      pGrammar = pLoadGrammar(m_strGrammarBytes);
+      pCompiler = pCompileEngine(m_strEngineText);
+    } catch (const ctkExceptionBase& e) {
+      vRetire(1, strEvaluationError(e));
+      return;
     } catch (const std::exception& e) {
-      vRetire(1, strFailure(e));
+      vRetire(1, "Error during evaluation.\n" + strFailure(e));
       return;
     }
-    cxCompiler& compiler = pGrammar->doc.compiler();
-    const std::int32_t nRule = nGrammarRuleAtom(compiler.atoms(), m_strRule);
+    cxCompiler& compiler = *pCompiler;
+    const std::int32_t nRule = nGrammarRuleAtom(compiler.atoms(), m_options.strRule);
     CEvaluation eval(compiler);
     for (std::size_t i = m_nNext++; i < m_vecNames.size(); i = m_nNext++) {
       CFileOutcome outcome;
       try {
-        outcome = outcomeOf(compiler, eval, nRule, m_vecNames[i]);
+        outcome = outcomeOf(compiler, eval, nRule, m_vecNames[i], m_options.limits);
       } catch (const std::exception& e) {
-        outcome = failedOutcome(strFailure(e));
+        outcome = failedOutcome("Error during evaluation.\n" + strFailure(e));
       }
       vDeliver(i, std::move(outcome));
     }
@@ -255,10 +267,11 @@ class CMatchQueue {
                                                               : std::string(e.what());
   }
 
-  static CFileOutcome failedOutcome(const std::string& strWhy) {
+  // strReport as the evaluation words an engine error.
+  static CFileOutcome failedOutcome(const std::string& strReport) {
     CFileOutcome outcome;
     outcome.eVerdict = EFileVerdict::EngineError;
-    outcome.strMessage = "Error during evaluation.\n" + strWhy;
+    outcome.strMessage = strReport;
     return outcome;
   }
 
@@ -272,8 +285,8 @@ class CMatchQueue {
     m_cvDone.notify_one();
   }
 
-  const std::string& m_strGrammarBytes;
-  const std::string& m_strRule;
+  const std::string& m_strEngineText;
+  const CMatchOptions& m_options;
   const std::vector<std::string>& m_vecNames;
   std::mutex m_mutex;
   std::condition_variable m_cvDone;
@@ -412,14 +425,14 @@ int nRunMatch(const CMatchOptions& options) {
   if (options.vecFiles.empty() && options.strFilesFrom.empty()) {
     return nUsageError("no files to match: name them, give \"-\" or --files-from LIST");
   }
-  std::string strGrammarBytes;
-  std::string strReason;
-  if (!bReadWholeFile(options.strGrammar, strGrammarBytes, strReason)) {
-    return nUsageError("Could not open the file '" + options.strGrammar + "': " + strReason + ".");
+  // Opened once here for its report and to know the rule before any worker
+  // starts; the workers compile what its engine was compiled from.
+  const auto pGrammar = std::make_unique<CMatchGrammar>();
+  if (!pGrammar->doc.OnOpenDocument(options.strGrammar)) {
+    const std::string strMessage = pGrammar->prompter.strFileErrors();
+    return nUsageError(strMessage.empty() ? "Could not open the file '" + options.strGrammar + "'."
+                                          : strMessage);
   }
-  // Compiled once here for its report and to know the rule before any
-  // worker starts; the workers compile the same bytes again.
-  const std::unique_ptr<CMatchGrammar> pGrammar = pLoadGrammar(strGrammarBytes);
   std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
   const cxAtomTable& atoms = pGrammar->doc.compiler().atoms();
   if (nGrammarRuleAtom(atoms, options.strRule) == 0) return nNoSuchRule(atoms, options.strRule);
@@ -430,7 +443,7 @@ int nRunMatch(const CMatchOptions& options) {
   const std::size_t nWorkers = std::min<std::size_t>(
       nFiles, static_cast<std::size_t>(options.nJobs > 0 ? options.nJobs : nProcessors()));
   CProgressLine progress(nFiles);
-  CMatchQueue queue(strGrammarBytes, options.strRule, vecNames, static_cast<int>(nWorkers));
+  CMatchQueue queue(pGrammar->doc.strEngineText(), options, vecNames, static_cast<int>(nWorkers));
   std::vector<std::thread> vecThreads;
   // Whatever way this function is left, the workers are waited for: they
   // use the queue, and a thread left running ends the process.
@@ -447,7 +460,8 @@ int nRunMatch(const CMatchOptions& options) {
     // thread does it in their place, before it prints.
     const auto nMissing = static_cast<int>(nWorkers - vecThreads.size());
     const bool bAlone = vecThreads.empty();
-    queue.vRetire(bAlone ? nMissing - 1 : nMissing, "no worker could be started");
+    queue.vRetire(bAlone ? nMissing - 1 : nMissing,
+                  "Error during evaluation.\nno worker could be started");
     if (bAlone) queue.vWork();
   }
 

@@ -2,11 +2,13 @@
 // `lexo match`: many sample files against one rule of one grammar, each
 // evaluated as `lexo parse --quiet` evaluates it, on several threads. An
 // engine serves one evaluation at a time, so every worker compiles its own
-// from the grammar's bytes, read once. What the workers find is printed in
+// from the text the grammar document's engine was compiled from. What the workers find is printed in
 // the order the files were named, whatever order they finish in.
 
 #include <string>
 #include <vector>
+
+#include "cli/CLexoCommands.h"
 
 namespace CLI {
 class App;
@@ -21,6 +23,7 @@ struct CMatchOptions {
   std::string strFilesFrom;
   int nJobs = 0;  // 0: one worker per processor
   bool bJson = false;
+  CEngineLimits limits;
 };
 
 // Adds the subcommand to app; options is filled in when the command line

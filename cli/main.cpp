@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
 
   CMatchOptions match;
   CLI::App* const pMatch = pAddMatchCommand(app, match);
+  vAddLimits(*pMatch, match.limits);
 
   try {
     app.parse(argc, argv);

@@ -145,6 +145,8 @@ TEST(lexoMatch, PrintsALineForEachFileThatDoesNotMatchAndTheTotals) {
   vWriteFile(strEscape, "let x = 1;\nlet y = \"\\q\";\n");
   const std::string strDeep = folder.strFile("deep.json");
   vWriteFile(strDeep, std::string(20000, '[') + std::string(20000, ']'));
+  const std::string strNested = folder.strFile("nested.json");
+  vWriteFile(strNested, std::string(100, '[') + std::string(100, ']'));
   const std::string strBadLine = strBad +
                                  ":1:12: syntax error: unexpected '}'; expected one of: ']', ','";
   const struct {
@@ -171,6 +173,12 @@ TEST(lexoMatch, PrintsALineForEachFileThatDoesNotMatchAndTheTotals) {
       // and names the file when it does not.
       {"an engine error with no place", "json.lexo", "value", {strDeep}, 1,
        strDeep + ": Error 'ANERR_NESTING_TOO_DEEP' during evaluation.\n0 passed, 1 failed\n"},
+      // The engine's limits are those of lexo parse, and set the same way.
+      {"within the limits", "json.lexo", "value", {strNested}, 0, "1 passed, 0 failed\n"},
+      {"a lower depth limit", "json.lexo", "value", {"--max-depth", "50", strNested}, 1,
+       strNested + ": Error 'ANERR_NESTING_TOO_DEEP' during evaluation.\n0 passed, 1 failed\n"},
+      {"a lower step limit", "json.lexo", "value", {"--max-steps", "100", strNested}, 1,
+       strNested + ": Error 'ANERR_BUDGET_EXCEEDED' during evaluation.\n0 passed, 1 failed\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.pszName);
