@@ -185,6 +185,10 @@ class cxAnalyzer {
   }
   // A failed attempt of an alternative got as far as pToken.
   void vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list);
+  // Whether alternatives that make no branch note in the result that they
+  // matched (PEV_USED), for coverage; off by default.
+  void vSetNoteUses(bool bOn) { m_bNoteUses = bOn; }
+  bool bNotesUses() const { return m_bNoteUses; }
 
   cxAtomTable& atoms() const { return m_atoms; }
   const std::multimap<std::int32_t, cxaUnitRule>& unitRules() const { return m_unitRules; }
@@ -248,6 +252,7 @@ class cxAnalyzer {
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
+  bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nSteps = 0;      // in the rounds already ended
   std::int64_t m_nRound = 0;      // steps the present round holds

@@ -68,6 +68,21 @@ void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* 
   m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nExtra, nullptr, pToken});
 }
 
+void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {
+  vFlushMarks();
+  m_events.push_back({PEV_USED, 0, nCustId, 0, pDef, nullptr});
+}
+
+void cxaParseResult::vRemoveUsed() {
+  std::size_t nKept = 0;
+  for (std::size_t i = 0; i < m_events.size(); ++i) {
+    if (m_events[i].nKind == PEV_USED) continue;
+    if (nKept != i) m_events[nKept] = m_events[i];
+    ++nKept;
+  }
+  m_events.vTruncate(nKept);
+}
+
 void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,
                                 std::vector<cxaParseEvent>& vecOut) const {
   const std::int32_t nStop = nEnd == 0 ? nSize() : nEnd;

@@ -25,6 +25,10 @@ enum : std::int32_t {
   // one event rather than a copy of the phrase. Expanded before the result
   // is read.
   PEV_MEMO = 4,
+  // An alternative that makes no branch of its own matched here. Recorded only
+  // while the analyzer notes uses (coverage) and taken out before the tree is
+  // built, so that the simplification never sees it.
+  PEV_USED = 5,
 };
 
 // One event, a plain value. The reference is kept as two typed pointers of
@@ -160,6 +164,10 @@ class cxaParseResult {
   void vEndRule();
   // pToken nullptr records a placeholder.
   void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra);
+  // Notes that the alternative pDef, which makes no branch, matched.
+  void vUsed(std::int32_t nCustId, const cxaRuleDef* pDef);
+  // Takes the PEV_USED events out, keeping the others in their order.
+  void vRemoveUsed();
 
   // Replaces vecOut's content by the events nFirst up to nEnd (exclusive);
   // nEnd 0 means the present size. Throws cxAnalyzerException

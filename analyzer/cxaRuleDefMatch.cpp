@@ -132,8 +132,15 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
     if (pResult != nullptr) pResult->vRollback();
     return false;
   }
-  if (bBranch && pResult != nullptr) pResult->vEndRule();
-  if (pResult != nullptr) pResult->vCommit();
+  if (pResult != nullptr) {
+    if (bBranch) {
+      pResult->vEndRule();
+    } else if (analyzer.bNotesUses()) {
+      // Coverage must see the alternatives that leave no branch behind.
+      pResult->vUsed(nCustId, this);
+    }
+    pResult->vCommit();
+  }
   *ppEnd = cur;
   return true;
 }

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaProfile.h"
+#include "cli/COpenGrammar.h"
 #include "views/CParseTreeJson.h"
 #include "compiler/cxCompiler.h"
 #include "document/CCaseFile.h"
@@ -28,6 +30,7 @@
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
 #include "views/CErrorListing.h"
+#include "views/CGrammarCoverage.h"
 #include "views/CGrammarOutline.h"
 #include "views/CPropertiesText.h"
 #include "views/CEvaluation.h"
@@ -35,27 +38,6 @@
 #include "views/CStageTiming.h"
 
 namespace {
-
-// A grammar file opened as the workbench opens it. The prompter outlives the
-// document, as the document requires.
-struct COpenGrammar {
-  CRecordingPrompter prompter;
-  CLexorbisDoc doc{prompter};
-};
-
-// Opens the grammar; nullptr after reporting a file that cannot be read.
-// bReport writes a non-empty error report to standard error, as every
-// subcommand but check and renumber does.
-std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport) {
-  auto pGrammar = std::make_unique<COpenGrammar>();
-  if (!pGrammar->doc.OnOpenDocument(strPath)) {
-    const std::string strMessage = pGrammar->prompter.strFileErrors();
-    nUsageError(strMessage.empty() ? "Could not open the file '" + strPath + "'." : strMessage);
-    return nullptr;
-  }
-  if (bReport) std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
-  return pGrammar;
-}
 
 bool bReadInput(const std::string& strInput, std::string& strText) {
   if (strInput != "-") {
@@ -134,21 +116,6 @@ void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
               << ",\"end\":" << p->span.nEnd << ",\"line\":" << p->span.nLine
               << ",\"col\":" << p->span.nCol << "}\n";
   }
-}
-
-std::vector<std::string> vecRuleNames(const cxAtomTable& atoms) {
-  std::vector<std::string> names;
-  for (auto& [strName, nAtom] : vecGrammarRules(atoms)) names.push_back(std::move(strName));
-  return names;
-}
-
-int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
-  const std::vector<std::string> names = vecRuleNames(atoms);
-  std::string strList;
-  for (const std::string& strRule : names) strList += (strList.empty() ? "" : ", ") + strRule;
-  nUsageError("no grammar rule named '" + strName + "'");
-  return nUsageError(names.empty() ? std::string("the grammar has no rules")
-                                   : "the grammar's rules: " + strList);
 }
 
 int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& strText,
@@ -366,23 +333,40 @@ int nRunTest(const CTestOptions& options) {
   std::vector<std::string> vecUpdated;
   int nPassed = 0;
   int nFailed = 0;
+  // With --coverage=json the lines go into the document instead.
+  const bool bJson = options.strCoverage == "json";
+  std::ostringstream held;
+  std::ostream& out = bJson ? held : std::cout;
+  std::unique_ptr<CGrammarCoverage> pCoverage;
+  if (!options.strCoverage.empty()) {
+    pCoverage = std::make_unique<CGrammarCoverage>(compiler, pGrammar->doc.lines());
+  }
+  std::string strResults;  // for JSON: {"name":..,"passed":..,"diff":..} each
   for (std::size_t i = 0; i < file.cases.size(); ++i) {
     const CGrammarCase& gCase = file.cases[i];
     if (gCase.strName.find(options.strFilter) == std::string::npos) continue;
     CEvaluationOptions limits;
     limits.nMaxSteps = options.limits.nMaxSteps;
     limits.nMaxDepth = options.limits.nMaxDepth;
+    cxUseRecord use;
+    if (pCoverage) limits.pUse = &use;
     const CCaseOutcome outcome = evaluateCase(compiler, gCase, limits);
+    if (pCoverage) pCoverage->vAddCase(use);
+    strResults += (strResults.empty() ? "{\"name\":" : ",{\"name\":");
+    strResults += strJsonString(gCase.strName);
     if (bCaseHolds(gCase, outcome)) {
       ++nPassed;
-      std::cout << "ok   " << gCase.strName << '\n';
+      out << "ok   " << gCase.strName << '\n';
+      strResults += ",\"passed\":true}";
       continue;
     }
     ++nFailed;
     const bool bReplace = options.bUpdate && outcome.strMessage.empty();
-    if (!bReplace) std::cout << "FAIL " << gCase.strName << '\n';
-    std::cout << strUnifiedDiff(strExpectedText(gCase), strActualText(gCase, outcome),
-                                "expected", "actual");
+    if (!bReplace) out << "FAIL " << gCase.strName << '\n';
+    const std::string strDiff = strUnifiedDiff(strExpectedText(gCase),
+                                               strActualText(gCase, outcome), "expected", "actual");
+    out << strDiff;
+    strResults += ",\"passed\":false,\"diff\":" + strJsonString(strDiff) + "}";
     if (bReplace) {
       vecReplace[i] = replacementFor(gCase, outcome);
       vecUpdated.push_back(gCase.strName);
@@ -392,19 +376,33 @@ int nRunTest(const CTestOptions& options) {
     std::cerr << "lexo: no case name contains '" << options.strFilter << "'\n";
     return LEXO_FAILED;
   }
+  int nStatus = nFailed == 0 ? LEXO_OK : LEXO_FAILED;
   if (options.bUpdate) {
     // Said only once it is true: the file is written first.
     if (!vecUpdated.empty()) {
-      const int nStatus = nReplaceFile(strCases, strWriteCaseFile(file, vecReplace));
-      if (nStatus != LEXO_OK) return nStatus;
+      const int nWritten = nReplaceFile(strCases, strWriteCaseFile(file, vecReplace));
+      if (nWritten != LEXO_OK) return nWritten;
     }
-    for (const std::string& strName : vecUpdated) std::cout << "updated " << strName << '\n';
+    for (const std::string& strName : vecUpdated) out << "updated " << strName << '\n';
     const int nUnchanged = nFailed - static_cast<int>(vecUpdated.size());
-    std::cout << nPassed << " passed, " << vecUpdated.size() << " updated";
-    if (nUnchanged > 0) std::cout << ", " << nUnchanged << " failed";
-    std::cout << '\n';
-    return nUnchanged == 0 ? LEXO_OK : LEXO_FAILED;
+    out << nPassed << " passed, " << vecUpdated.size() << " updated";
+    if (nUnchanged > 0) out << ", " << nUnchanged << " failed";
+    out << '\n';
+    nStatus = nUnchanged == 0 ? LEXO_OK : LEXO_FAILED;
+  } else {
+    out << nPassed << " passed, " << nFailed << " failed\n";
   }
-  std::cout << nPassed << " passed, " << nFailed << " failed\n";
-  return nFailed == 0 ? LEXO_OK : LEXO_FAILED;
+  if (!pCoverage) return nStatus;
+  if (!bJson) {
+    std::cout << pCoverage->strReport();
+    return nStatus;
+  }
+  std::string strUpdated;
+  for (const std::string& strName : vecUpdated) {
+    strUpdated += (strUpdated.empty() ? "" : ",") + strJsonString(strName);
+  }
+  std::cout << "{\"passed\":" << nPassed << ",\"failed\":" << nFailed << ",\"updated\":["
+            << strUpdated << "],\"results\":[" << strResults << "],"
+            << pCoverage->strJsonMembers() << "}\n";
+  return nStatus;
 }

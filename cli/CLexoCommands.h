@@ -63,6 +63,9 @@ struct CTestOptions {
   std::string strCases;  // GRAMMAR.cases when empty
   std::string strFilter;
   bool bUpdate = false;
+  // --coverage: "" for none, "text" or "json" (then standard output is one
+  // JSON document with the results as well).
+  std::string strCoverage;
   CEngineLimits limits;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/CLexoCommands.h"
+#include "cli/CLexoInsight.h"
 #include "cli/CLexoMatch.h"
 
 namespace {
@@ -117,7 +118,30 @@ int main(int argc, char** argv) {
   pTest->add_flag("--update", test.bUpdate,
                   "rewrite the failing cases' expectations with their actual results");
   pTest->add_option("--filter", test.strFilter, "run only the cases whose name contains TEXT");
+  pTest
+      ->add_flag("--coverage{text}", test.strCoverage,
+                 "then print how many cases used each definition line, and the lines none used; "
+                 "--coverage=json prints one JSON document with the results")
+      ->check(CLI::IsMember({"text", "json"}));
   vAddLimits(*pTest, test.limits);
+
+  CLintOptions lint;
+  CLI::App* const pLint = app.add_subcommand(
+      "lint", "print the grammar's own faults as warnings, FILE:LINE: warning: NAME: DETAIL; "
+              "status 1 if any");
+  pLint->add_option("GRAMMAR", lint.strGrammar, "grammar file")->required();
+  pLint->add_option("--rule", lint.strRule,
+                    "the start rule: warn also about what it cannot reach");
+
+  CDiagramOptions diagram;
+  std::string strSvg;
+  CLI::App* const pDiagram = app.add_subcommand(
+      "diagram", "print a rule as an outline of its alternatives; --svg draws it as a "
+                 "railroad diagram");
+  pDiagram->add_option("GRAMMAR", diagram.strGrammar, "grammar file")->required();
+  pDiagram->add_option("--rule", diagram.strRule, "the grammar rule to draw")->required();
+  CLI::Option* const pSvg =
+      pDiagram->add_option("--svg", strSvg, "write the diagram as SVG to this file");
 
   CMatchOptions match;
   CLI::App* const pMatch = pAddMatchCommand(app, match);
@@ -136,6 +160,7 @@ int main(int argc, char** argv) {
     return LEXO_USAGE;
   }
   if (pOut->count() > 0) renumber.strOutput = strOutput;
+  if (pSvg->count() > 0) diagram.strSvg = strSvg;
 
   try {
     if (pCheck->parsed()) {
@@ -148,6 +173,8 @@ int main(int argc, char** argv) {
     if (pTokens->parsed()) return nFinish(nRunTokens(tokens));
     if (pParse->parsed()) return nFinish(nRunParse(parse));
     if (pTest->parsed()) return nFinish(nRunTest(test));
+    if (pLint->parsed()) return nFinish(nRunLint(lint));
+    if (pDiagram->parsed()) return nFinish(nRunDiagram(diagram));
     if (pMatch->parsed()) return nFinish(nRunMatch(match));
     return nFinish(nRunRenumber(renumber));
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 
 #include "analyzer/cxaParseResult.h"
 #include "analyzer/cxaRebalance.h"
+#include "analyzer/cxaRuleDef.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "tokenizer/cxTokenRule.h"
@@ -84,6 +85,7 @@ std::int32_t cxCompiler::nTokenizeAll() {
     // Its last character has already finished every pending token.
     m_pTokenizer->vPopInput(pTop);
   }
+  if (m_pUse != nullptr) vCountKeptTokens();
   return m_nTokenCount;
 }
 
@@ -118,8 +120,50 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
     return nullptr;
   }
   if (ppStop != nullptr) *ppStop = pStop;
+  if (m_pUse != nullptr) vNoteUses(result);
   std::unique_ptr<cxaParseTree> pTree = result.pBuildTree(m_pDump, false);
   return std::move(pTree->pRoot);
+}
+
+// The tokens kept in the list name their rule by its id, which no other
+// token definition shares; those of id 0 were counted as they were dropped.
+void cxCompiler::vCountKeptTokens() {
+  std::unordered_map<std::int32_t, std::int64_t> byId;
+  for (const cxToken* p = m_pTokens->pFirst(); !m_pTokens->bIsEnd(p); p = p->pNext) {
+    ++byId[p->nIDValue];
+  }
+  for (const auto& [nId, nCount] : byId) {
+    const cxTokenRule* const pRule =
+        nId < 0 ? nullptr : m_map.pFindRule(static_cast<std::uint32_t>(nId));
+    m_pUse->tokens[pRule] += nCount;
+  }
+}
+
+// Read before the simplification, which drops some branches of unit rules,
+// and before the tree, which shows none of hidden or one-element lines. A
+// unit rule's token event carries its line's custom id and names the rule;
+// any other token event names a token with id -1 or a literal's id.
+void cxCompiler::vNoteUses(cxaParseResult& result) {
+  if (m_defsById.empty()) {
+    for (const auto& pDef : m_pAnalyzer->definitions()) {
+      m_defsById.emplace(pDef->nCustId, pDef.get());
+    }
+  }
+  bool bAnyUsed = false;
+  for (const cxaParseEvent& e : result.events()) {
+    if (e.nKind == PEV_RULE_BEGIN && e.pDef != nullptr) {
+      m_pUse->alternatives.insert(e.pDef);
+    } else if (e.nKind == PEV_USED) {
+      m_pUse->alternatives.insert(e.pDef);
+      bAnyUsed = true;
+    } else if (e.nKind == PEV_TOKEN && e.nIDValue != -1) {
+      const cxAtomInfo* const pInfo = m_pAtoms->pAtomInfo(e.nAtmType);
+      if (pInfo == nullptr || pInfo->nMType != ATM_MTYPE_RULE) continue;
+      const auto it = m_defsById.find(e.nIDValue);
+      if (it != m_defsById.end()) m_pUse->alternatives.insert(it->second);
+    }
+  }
+  if (bAnyUsed) result.vRemoveUsed();
 }
 
 void cxCompiler::vRebalance(cxaParseBranch* pRoot, std::int32_t nRuleId) {

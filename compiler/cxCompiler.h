@@ -13,6 +13,8 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "analyzer/cxAnalyzer.h"
 #include "analyzer/cxAtomTable.h"
@@ -22,6 +24,17 @@
 #include "tokenizer/cxTokenizerMap.h"
 
 class cxCharSource;
+
+// What evaluations used of the grammar, for coverage: filled while it is set
+// on the compiler (vSetUseRecord), and added to by every run until then.
+struct cxUseRecord {
+  // Tokens delivered per token rule, those an id-0 rule drops included; a
+  // word no rule produced counts under nullptr.
+  std::unordered_map<const cxTokenRule*, std::int64_t> tokens;
+  // Every alternative that a successful parse kept: those that made a branch,
+  // hidden and one-element ones that made none, and unit rules.
+  std::unordered_set<const cxaRuleDef*> alternatives;
+};
 
 class cxCompiler : public cxTokenSink {
  public:
@@ -64,6 +77,16 @@ class cxCompiler : public cxTokenSink {
     m_pAnalyzer->vSetCancelFlag(pCancel);
   }
 
+  // Where tokenizing and parsing note what they used; not owned, nullptr (the
+  // default) for none. Costs a test per dropped token and per alternative
+  // that makes no branch when off.
+  void vSetUseRecord(cxUseRecord* pRecord) {
+    m_pUse = pRecord;
+    m_pAnalyzer->vSetNoteUses(pRecord != nullptr);
+    m_pTokens->vSetDropCounter(pRecord != nullptr ? &pRecord->tokens : nullptr);
+  }
+  cxUseRecord* pUseRecord() const { return m_pUse; }
+
   const cxTokenizerMap& tokenMap() const { return m_map; }
   cxAtomTable& atoms() const { return *m_pAtoms; }
   cxAnalyzer& analyzer() const { return *m_pAnalyzer; }
@@ -73,6 +96,8 @@ class cxCompiler : public cxTokenSink {
 
  private:
   void vDestroyParts();
+  void vNoteUses(cxaParseResult& result);
+  void vCountKeptTokens();
 
   cxTokenizerMap m_map;
   std::unique_ptr<cxTokenizer> m_pTokenizer;
@@ -86,4 +111,7 @@ class cxCompiler : public cxTokenSink {
   cxToken* m_pParseStart = nullptr;
   std::FILE* m_pDump = stdout;
   const std::atomic<bool>* m_pCancel = nullptr;  // not owned
+  cxUseRecord* m_pUse = nullptr;                  // not owned
+  // Rule lines by custom id, made when uses are first noted.
+  std::unordered_map<std::int32_t, const cxaRuleDef*> m_defsById;
 };

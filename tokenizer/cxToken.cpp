@@ -55,7 +55,10 @@ void cxTokenList::vAppend(const char* pszText, const cxTokenRule* pRule, std::in
 void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRule* pRule,
                           std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource,
                           const cxTokenSpan& span) {
-  if (pRule != nullptr && pRule->nId == 0) return;  // id 0: counted, never stored
+  if (pRule != nullptr && pRule->nId == 0) {  // id 0: counted, never stored
+    if (m_pDropped != nullptr) ++(*m_pDropped)[pRule];
+    return;
+  }
   const std::int32_t nPos = pSource ? pSource->nGetPosition() : 0;
   std::int32_t nAtom = nAtomOf(pRule);
   if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class cxAtomTable;
@@ -61,6 +62,11 @@ class cxTokenList {
                const cxTokenSpan& span = cxTokenSpan{});
 
   void vClear();
+  // Where the tokens of id-0 rules, which are never stored, are counted per
+  // rule (coverage); not owned, nullptr (the default) for none.
+  void vSetDropCounter(std::unordered_map<const cxTokenRule*, std::int64_t>* pCounter) {
+    m_pDropped = pCounter;
+  }
 
   cxToken* pFirst() const { return m_end.pNext; }
   cxToken* pLast() const { return m_end.pPrev; }
@@ -78,6 +84,7 @@ class cxTokenList {
   std::int32_t nAtomOf(const cxTokenRule* pRule);
 
   const cxAtomTable& m_atoms;
+  std::unordered_map<const cxTokenRule*, std::int64_t>* m_pDropped = nullptr;  // not owned
   // Atom ids of the rules seen so far, by a few bits of the rule's address:
   // a token stream cycles through few rules, and the table's lookup is the
   // costliest step of appending a token.

@@ -1,6 +1,7 @@
 #include "ui/CCasesPane.h"
 
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -80,6 +81,17 @@ CCasesPane::CCasesPane(CLexorbisDoc& doc, QWidget* pParent) : QWidget(pParent), 
   m_pLabelSummary->setContentsMargins(4, 0, 4, 0);
   m_pLabelSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pLayout->addWidget(m_pLabelSummary);
+  m_pLabelCoverage = new QLabel(this);
+  m_pLabelCoverage->setObjectName(QStringLiteral("labelCasesCoverage"));
+  m_pLabelCoverage->setTextFormat(Qt::PlainText);
+  m_pLabelCoverage->setWordWrap(true);
+  m_pLabelCoverage->setContentsMargins(4, 0, 4, 0);
+  pLayout->addWidget(m_pLabelCoverage);
+  m_pCheckUnused = new QCheckBox(QStringLiteral("Show unused lines"), this);
+  m_pCheckUnused->setObjectName(QStringLiteral("checkUnusedLines"));
+  m_pCheckUnused->setToolTip(QStringLiteral("Tint the definition lines that no case used"));
+  pLayout->addWidget(m_pCheckUnused);
+  connect(m_pCheckUnused, &QCheckBox::toggled, this, &CCasesPane::unusedLinesChanged);
 
   connect(m_pList, &QListWidget::itemActivated, this, &CCasesPane::vOnItemActivated);
   // Runs on the worker thread: the results cross to this one as an event,
@@ -127,6 +139,15 @@ void CCasesPane::vClear() {
   m_cases.clear();
   m_pList->clear();
   vShowNote(QString(), false);
+  m_pLabelCoverage->clear();
+  if (!m_unusedLines.empty()) {
+    m_unusedLines.clear();
+    emit unusedLinesChanged();
+  }
+}
+
+std::vector<std::int32_t> CCasesPane::vecShownUnusedLines() const {
+  return m_pCheckUnused->isChecked() ? m_unusedLines : std::vector<std::int32_t>();
 }
 
 void CCasesPane::vShowNote(const QString& strText, bool bError) {
@@ -148,8 +169,8 @@ void CCasesPane::Refresh() {
   }
   m_pLabelSummary->setToolTip(qstrFromPath(strCaseFileFor(strGrammarPath)));
   const CEvaluationOptions limits = limitsFromSettings();
-  m_nShowSerial = m_pWorker->nStart(
-      {m_pDoc->strEngineText(), strGrammarPath, limits.nMaxSteps, limits.nMaxDepth});
+  m_nShowSerial = m_pWorker->nStart({m_pDoc->strEngineText(), strGrammarPath, limits.nMaxSteps,
+                                      limits.nMaxDepth, m_pDoc->lines()});
   vShowNote(strRunningText(), false);
 }
 
@@ -213,6 +234,9 @@ void CCasesPane::vShowSuite(CCaseSuite& suite) {
   }
   m_cases = std::move(suite.cases);
   vShowNote(QString::fromStdString(strCaseSummary(suite)), suite.nFailed != 0);
+  m_pLabelCoverage->setText(QString::fromStdString(suite.strCoverage));
+  m_unusedLines = std::move(suite.vecUnusedLines);
+  emit unusedLinesChanged();
 }
 
 void CCasesPane::vOnItemActivated(QListWidgetItem* pItem) {

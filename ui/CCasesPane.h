@@ -1,7 +1,9 @@
 #pragma once
 // The "Cases" pane below the grammar tree: the cases of the open grammar's
 // case file (GRAMMAR.cases), each with a pass or fail mark, and a summary
-// line "N passed, M failed". A malformed or unreadable case file shows its
+// line "N passed, M failed", under it the coverage of the grammar's
+// definition lines by the cases ("Show unused lines" tints the lines none
+// used). A malformed or unreadable case file shows its
 // error instead of cases; without a case file the list is empty and the line
 // says how to make one. Every refresh reads the file again and runs every
 // case as `lexo test` does (CCaseSuite.h), with the engine limits of the
@@ -32,6 +34,7 @@ struct CCaseSuite;
 
 class CCaseSuiteWorker;
 class CLexorbisDoc;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -64,6 +67,11 @@ class CCasesPane final : public QWidget, public CDocView {
 
   QListWidget* list() const { return m_pList; }
   QLabel* summaryLabel() const { return m_pLabelSummary; }
+  QLabel* coverageLabel() const { return m_pLabelCoverage; }
+  QCheckBox* unusedLinesCheck() const { return m_pCheckUnused; }
+  // The document lines no case used in the last run, while "Show unused
+  // lines" is checked; none otherwise.
+  std::vector<std::int32_t> vecShownUnusedLines() const;
   // The cases shown, in the list's order.
   const std::vector<CGrammarCase>& cases() const { return m_cases; }
 
@@ -72,6 +80,9 @@ class CCasesPane final : public QWidget, public CDocView {
   void caseActivated(const CGrammarCase& gCase);
   // The results of a run are shown.
   void casesShown();
+  // What vecShownUnusedLines gives may have changed: after a run, a clear
+  // or a toggle.
+  void unusedLinesChanged();
 
  private:
   void vOnRunFinished(std::uint64_t nSerial, const std::shared_ptr<CCaseSuite>& pSuite);
@@ -88,4 +99,7 @@ class CCasesPane final : public QWidget, public CDocView {
   // Children of the pane, owned by it.
   QListWidget* m_pList = nullptr;
   QLabel* m_pLabelSummary = nullptr;
+  QLabel* m_pLabelCoverage = nullptr;
+  QCheckBox* m_pCheckUnused = nullptr;
+  std::vector<std::int32_t> m_unusedLines;  // of the last run shown
 };

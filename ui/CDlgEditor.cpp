@@ -7,8 +7,11 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QTextBlockUserData>
 #include <algorithm>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/CIdRenumber.h"
@@ -17,12 +20,25 @@
 #include "ui/CDialogUnits.h"
 #include "ui/CGrammarEdit.h"
 #include "views/CErrorListing.h"
+#include "views/CGrammarLint.h"
 #include "views/CLineFormat.h"
 
 namespace {
 
 // A block's user state: the document line whose error it shows, or this.
 constexpr int kNoErrorLine = -1;
+
+// A block's user data while it shows lint warnings: their tooltip.
+class CLintMark final : public QTextBlockUserData {
+ public:
+  explicit CLintMark(QString qstrTipText) : qstrTip(std::move(qstrTipText)) {}
+  QString qstrTip;
+};
+
+QColor qColourOf(std::uint32_t nColour) {
+  return QColor(static_cast<int>((nColour >> 16) & 0xFF), static_cast<int>((nColour >> 8) & 0xFF),
+                static_cast<int>(nColour & 0xFF));
+}
 
 QTextCharFormat qFormatOf(ECharFormat nFormat) {
   const CFormatAttributes& attrs = formatAttributes(nFormat);
@@ -103,8 +119,9 @@ void CDlgEditor::FormatLine(std::int32_t nLine) {
 }
 
 void CDlgEditor::vFormatBlock(QTextBlock block) {
-  // Coloured by its kind, the line no longer shows an error.
+  // Coloured by its kind, the line no longer shows an error or a warning.
   block.setUserState(kNoErrorLine);
+  block.setUserData(nullptr);
   // The line's range runs to the start of the next line (its line end
   // included), or to the end of the text for the last line.
   const std::int32_t nBegin = block.position();
@@ -152,6 +169,56 @@ void CDlgEditor::MarkErrorLines() {
   }
 }
 
+void CDlgEditor::MarkLintLines() {
+  const std::vector<CLintWarning> warnings = vecLintGrammar(m_pDoc->compiler(), m_pDoc->lines());
+  std::map<std::int32_t, std::string> tips;
+  for (const CLintWarning& warning : warnings) {
+    if (warning.nLine < 0 || warning.nLine >= m_pDoc->nLineCount()) continue;
+    if (m_pDoc->line(warning.nLine).bError) continue;
+    std::string& strTip = tips[warning.nLine];
+    strTip += (strTip.empty() ? "" : "\n") + strLintSummary(warning);
+  }
+  const CRedrawSuspension suspension(*m_pEdit);
+  // A line marked by the reparse before gets its own colours back; one that
+  // is an error line now keeps the red, its underline too.
+  QTextCharFormat errorUnderline;
+  errorUnderline.setUnderlineColor(qColourOf(formatAttributes(ECharFormat::ErrorLine).nColour));
+  for (QTextBlock block = m_pEdit->document()->begin(); block.isValid(); block = block.next()) {
+    if (dynamic_cast<CLintMark*>(block.userData()) == nullptr) continue;
+    if (block.userState() == kNoErrorLine) {
+      vFormatBlock(block);
+      continue;
+    }
+    block.setUserData(nullptr);
+    m_pEdit->vFormatRange(block.position(), block.position() + block.length() - 1, errorUnderline);
+  }
+  QTextCharFormat wave;
+  wave.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  wave.setUnderlineColor(qColourOf(kLintUnderlineColour));
+  for (const auto& [nLine, strTip] : tips) {
+    QTextBlock block = m_pEdit->document()->findBlockByNumber(nLine);
+    if (!block.isValid()) continue;
+    m_pEdit->vFormatRange(block.position(), block.position() + block.length() - 1, wave);
+    block.setUserData(new CLintMark(m_pEdit->codec().qstrDecode(strTip)));
+  }
+}
+
+void CDlgEditor::ShowUnusedLines(const std::vector<std::int32_t>& vecLines) {
+  QList<QTextEdit::ExtraSelection> selections;
+  QTextCharFormat tint;
+  tint.setBackground(qColourOf(kUnusedLineBackground));
+  tint.setProperty(QTextFormat::FullWidthSelection, true);
+  for (const std::int32_t nLine : vecLines) {
+    const QTextBlock block = m_pEdit->document()->findBlockByNumber(nLine);
+    if (!block.isValid()) continue;
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(block);
+    selection.format = tint;
+    selections.push_back(selection);
+  }
+  m_pEdit->setExtraSelections(selections);
+}
+
 bool CDlgEditor::eventFilter(QObject* pWatched, QEvent* pEvent) {
   if (pWatched == m_pEdit->viewport() && pEvent->type() == QEvent::ToolTip) {
     vShowErrorTip(*static_cast<QHelpEvent*>(pEvent));
@@ -163,17 +230,19 @@ bool CDlgEditor::eventFilter(QObject* pWatched, QEvent* pEvent) {
 void CDlgEditor::vShowErrorTip(const QHelpEvent& event) {
   const QTextBlock block = m_pEdit->cursorForPosition(event.pos()).block();
   const QRectF rectBlock = m_pEdit->blockRect(block);
-  const CDefinitionError* pError = nullptr;
-  if (block.userState() != kNoErrorLine && rectBlock.top() <= event.pos().y() &&
-      event.pos().y() < rectBlock.bottom()) {
-    pError = m_pDoc->pErrorOfLine(block.userState());
-  }
-  if (pError == nullptr) {
+  const bool bOnLine = rectBlock.top() <= event.pos().y() && event.pos().y() < rectBlock.bottom();
+  const CDefinitionError* const pError =
+      bOnLine && block.userState() != kNoErrorLine ? m_pDoc->pErrorOfLine(block.userState())
+                                                   : nullptr;
+  const auto* const pMark = bOnLine ? dynamic_cast<const CLintMark*>(block.userData()) : nullptr;
+  if (pError != nullptr) {
+    QToolTip::showText(event.globalPos(), m_pEdit->codec().qstrDecode(strErrorSummary(*pError)),
+                       m_pEdit->viewport());
+  } else if (pMark != nullptr) {
+    QToolTip::showText(event.globalPos(), pMark->qstrTip, m_pEdit->viewport());
+  } else {
     QToolTip::hideText();
-    return;
   }
-  QToolTip::showText(event.globalPos(), m_pEdit->codec().qstrDecode(strErrorSummary(*pError)),
-                     m_pEdit->viewport());
 }
 
 void CDlgEditor::RenumberIds(bool bStrict) {

@@ -4,13 +4,15 @@
 // from the document's lines, records which lines keystrokes change and
 // colours them again 300 ms after the last keystroke, marks the document
 // modified on every change of the text, and renumbers ids in place. Over a
-// line that the last reparse underlined, the tooltip says what is wrong.
+// line that the last reparse underlined, the tooltip says what is wrong:
+// the error of a red line, the lint warnings of an amber one.
 //
 // The document is borrowed and must outlive the pane.
 
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class CGrammarEdit;
 class CLexorbisDoc;
@@ -45,6 +47,15 @@ class CDlgEditor final : public QWidget {
   // After a reparse has underlined the error lines: hovering one of them
   // shows what is wrong with it, until the line is coloured again.
   void MarkErrorLines();
+  // After a reparse, once the error lines are marked: underlines the other
+  // lines that lint warnings are about with an amber wave, and hovering one
+  // shows its warnings, until the line is coloured again. The marks of the
+  // reparse before go first.
+  void MarkLintLines();
+  // Tints the given document lines light grey across the whole width (the
+  // unused definition lines of the Cases pane), or none; the tint moves with
+  // its line while lines are typed above it. Replaces the tint before.
+  void ShowUnusedLines(const std::vector<std::int32_t>& vecLines);
 
   // -1, -1 while no lines wait for colouring.
   std::int32_t nPendingFirst() const { return m_nPendingFirst; }

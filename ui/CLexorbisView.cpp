@@ -47,6 +47,7 @@ void CLexorbisView::OnUpdate(std::int32_t nHint) {
         std::string strReport;
         m_pDoc->ReparseFromEditor(m_pEditor->edit(), strReport);
         m_pEditor->MarkErrorLines();
+        m_pEditor->MarkLintLines();
         return;
       }
       case HINT_RENUMBER_WEAK:
@@ -74,6 +75,7 @@ void CLexorbisView::OnReparse() {
   std::string strReport;
   m_pDoc->ReparseFromEditor(m_pEditor->edit(), strReport);
   m_pEditor->MarkErrorLines();
+  m_pEditor->MarkLintLines();
   if (!strReport.empty()) m_pPrompter->vShowMessage(strReport);
 }
 

@@ -16,6 +16,7 @@
 #include "document/CLexorbisDoc.h"
 #include "foundation/ctkErrors.h"
 #include "ui/CCasesPane.h"
+#include "ui/CDlgEditor.h"
 #include "ui/CCommands.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CDlgEngineLimits.h"
@@ -232,6 +233,11 @@ void CMainFrame::vCreateClient() {
 
   m_pLeftView->vSetEnsureEditor([this] { m_pEditorView->EnsureEditor(); });
   connect(m_pEditorView, &CLexorbisView::documentModified, this, &CMainFrame::vUpdateCommandUI);
+  connect(m_pCasesPane, &CCasesPane::unusedLinesChanged, this, [this] {
+    if (m_pEditorView->editor() != nullptr) {
+      m_pEditorView->editor()->ShowUnusedLines(m_pCasesPane->vecShownUnusedLines());
+    }
+  });
   connect(m_pCasesPane, &CCasesPane::caseActivated, this, [this](const CGrammarCase& gCase) {
     vGuarded([&] { vOpenEvaluateDialog(&gCase); });
     vUpdateCommandUI();

@@ -60,6 +60,7 @@ CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase,
   run.nMaxSteps = base.nMaxSteps;
   run.nMaxDepth = base.nMaxDepth;
   run.pCancel = base.pCancel;
+  run.pUse = base.pUse;
   run.bRebalance = gCase.bRebalance;
   eval.vRun(nRule, gCase.strSample, run);
   switch (eval.eVerdict()) {

@@ -27,8 +27,8 @@ struct CCaseOutcome {
 // (CEvaluation; a prefix is no match). The engine's event dump is not
 // written. An unknown rule name gives an outcome with a message; a failure
 // that is not the engine's (out of memory) is thrown as std::runtime_error.
-// base gives the engine's limits and the cancel flag; its other fields are
-// the case's own.
+// base gives the engine's limits, the cancel flag and the use record; its
+// other fields are the case's own.
 CCaseOutcome evaluateCase(cxCompiler& compiler, const CGrammarCase& gCase,
                           const CEvaluationOptions& base = CEvaluationOptions{});
 

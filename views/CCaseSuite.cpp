@@ -11,6 +11,7 @@
 #include "document/CGrammarFile.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/ctkText.h"
+#include "views/CGrammarCoverage.h"
 
 namespace {
 
@@ -65,10 +66,18 @@ CCaseOutcome outcomeFailed(const std::string& strMessage) {
   return outcome;
 }
 
+// pCoverage, when given, counts what the case used.
 CCaseOutcome outcomeGuarded(cxCompiler& compiler, const CGrammarCase& gCase,
-                            const CEvaluationOptions& limits = CEvaluationOptions{}) {
+                            const CEvaluationOptions& limits = CEvaluationOptions{},
+                            CGrammarCoverage* pCoverage = nullptr) {
   try {
-    return evaluateCase(compiler, gCase, limits);
+    if (pCoverage == nullptr) return evaluateCase(compiler, gCase, limits);
+    cxUseRecord use;
+    CEvaluationOptions options = limits;
+    options.pUse = &use;
+    CCaseOutcome outcome = evaluateCase(compiler, gCase, options);
+    pCoverage->vAddCase(use);
+    return outcome;
   } catch (const std::exception& e) {
     return outcomeFailed(std::string("the evaluation failed: ") + e.what());
   }
@@ -143,24 +152,35 @@ std::unique_ptr<cxCompiler> pCompileEngine(const std::string& strGrammarText,
 }  // namespace
 
 CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
-                        const CEvaluationOptions& limits) {
+                        const CEvaluationOptions& limits, CGrammarCoverage* pCoverage) {
   CCaseSuite suite;
   if (!bReadSuite(strGrammarPath, suite)) return suite;
-  vRunCases(suite, limits,
-            [&](const CGrammarCase& gCase) { return outcomeGuarded(compiler, gCase, limits); });
+  vRunCases(suite, limits, [&](const CGrammarCase& gCase) {
+    return outcomeGuarded(compiler, gCase, limits, pCoverage);
+  });
   return suite;
 }
 
 CCaseSuite runCaseSuiteOnText(const std::string& strGrammarText,
                               const std::string& strGrammarPath,
-                              const CEvaluationOptions& limits) {
+                              const CEvaluationOptions& limits,
+                              const std::vector<CDocLine>* pLines) {
   CCaseSuite suite;
   if (!bReadSuite(strGrammarPath, suite)) return suite;
   std::string strError;
   const std::unique_ptr<cxCompiler> pCompiler = pCompileEngine(strGrammarText, strError);
+  std::unique_ptr<CGrammarCoverage> pCoverage;
+  if (pCompiler && pLines != nullptr) {
+    pCoverage = std::make_unique<CGrammarCoverage>(*pCompiler, *pLines);
+  }
   vRunCases(suite, limits, [&](const CGrammarCase& gCase) {
-    return pCompiler ? outcomeGuarded(*pCompiler, gCase, limits) : outcomeFailed(strError);
+    return pCompiler ? outcomeGuarded(*pCompiler, gCase, limits, pCoverage.get())
+                     : outcomeFailed(strError);
   });
+  if (pCoverage && !suite.bCancelled) {
+    suite.strCoverage = pCoverage->strSummary();
+    suite.vecUnusedLines = pCoverage->vecUnusedLines();
+  }
   return suite;
 }
 

@@ -17,6 +17,8 @@
 #include "views/CCaseRunner.h"
 
 class cxCompiler;
+class CGrammarCoverage;
+struct CDocLine;
 
 struct CCaseSuite {
   enum class EState {
@@ -36,6 +38,11 @@ struct CCaseSuite {
   // The cancel flag stopped the run: runs and the counts cover only the
   // cases before that.
   bool bCancelled = false;
+  // When the run was asked for coverage: its summary ("Covered 37 of 42
+  // alternatives and 12 of 14 token definitions") and the document lines
+  // no case used.
+  std::string strCoverage;
+  std::vector<std::int32_t> vecUnusedLines;
 };
 
 // Reads GRAMMAR.cases and runs every case on the engine. An engine failure
@@ -43,15 +50,21 @@ struct CCaseSuite {
 // that case with the failure as its message; the other cases still run.
 // limits gives the engine's limits and the cancel flag (as evaluateCase
 // takes them); once the flag is set no further case is begun.
+// pCoverage, when given, is told what each case used; it must have been
+// made for this engine.
 CCaseSuite runCaseSuite(cxCompiler& compiler, const std::string& strGrammarPath,
-                        const CEvaluationOptions& limits = CEvaluationOptions{});
+                        const CEvaluationOptions& limits = CEvaluationOptions{},
+                        CGrammarCoverage* pCoverage = nullptr);
 
 // The same on an engine compiled from strGrammarText for this run alone,
 // and only when the file holds cases to run. A text that does not compile
 // fails every case with the engine's error as its message.
+// With pLines (the document's lines the text was made of, error lines
+// marked), the suite also gets the coverage of those lines.
 CCaseSuite runCaseSuiteOnText(const std::string& strGrammarText,
                               const std::string& strGrammarPath,
-                              const CEvaluationOptions& limits = CEvaluationOptions{});
+                              const CEvaluationOptions& limits = CEvaluationOptions{},
+                              const std::vector<CDocLine>* pLines = nullptr);
 
 // "N passed, M failed", as `lexo test` ends.
 std::string strCaseSummary(const CCaseSuite& suite);

@@ -59,7 +59,8 @@ void CCaseSuiteWorker::vMain() {
     limits.pCancel = &m_bCancel;
     CCaseSuite suite;
     try {
-      suite = runCaseSuiteOnText(request.strGrammarText, request.strGrammarPath, limits);
+      suite = runCaseSuiteOnText(request.strGrammarText, request.strGrammarPath, limits,
+                                 &request.lines);
     } catch (const std::exception& e) {
       // Out of memory while reading the file, say: nothing may escape the
       // thread, and the person learns why there are no marks.

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "document/CDocLine.h"
 #include "views/CCaseSuite.h"
 
 struct CCaseSuiteRequest {
@@ -29,6 +30,8 @@ struct CCaseSuiteRequest {
   // The engine's limits; 0 keeps its defaults.
   std::int64_t nMaxSteps = 0;
   std::int32_t nMaxDepth = 0;
+  // The document's lines, for the coverage of the run.
+  std::vector<CDocLine> lines;
 };
 
 class CCaseSuiteWorker {

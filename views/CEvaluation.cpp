@@ -152,12 +152,14 @@ class CRunScope {
     if (options.nMaxDepth > 0) analyzer.vSetMaxDepth(options.nMaxDepth);
     compiler.vSetCancelFlag(options.pCancel);
     analyzer.vSetProfile(options.pProfile);
+    compiler.vSetUseRecord(options.pUse);
   }
   ~CRunScope() {
     m_compiler.vSetInput(nullptr);
     m_compiler.vSetDumpSink(m_pSavedDump);
     m_compiler.vSetCancelFlag(nullptr);
     m_compiler.analyzer().vSetProfile(nullptr);
+    m_compiler.vSetUseRecord(nullptr);
     m_compiler.analyzer().vSetMaxSteps(m_nSavedSteps);
     m_compiler.analyzer().vSetMaxDepth(m_nSavedDepth);
   }

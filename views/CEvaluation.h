@@ -29,6 +29,7 @@ class cxCompiler;
 class cxaParseBranch;
 struct cxaExpectation;
 class cxaProfile;
+struct cxUseRecord;
 
 enum class EVerdict {
   None,         // nothing run yet
@@ -53,6 +54,10 @@ struct CEvaluationOptions {
   const std::atomic<bool>* pCancel = nullptr;
   // Receives the parse's work per alternative; not owned, nullptr for none.
   cxaProfile* pProfile = nullptr;
+  // Receives what the run used of the grammar (coverage): the tokens of each
+  // token rule, and the alternatives of a parse that got a tree. Added to,
+  // never cleared; not owned, nullptr for none.
+  cxUseRecord* pUse = nullptr;
 };
 
 // Where an evaluation failed and what was expected there.

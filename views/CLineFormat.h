@@ -43,6 +43,13 @@ struct CFormatAttributes {
 
 const CFormatAttributes& formatAttributes(ECharFormat nFormat);
 
+// The wavy underline of a line that a lint warning is about: amber, never an
+// error's red, since the line still loads.
+inline constexpr std::uint32_t kLintUnderlineColour = 0xE0A000;
+// The background of a definition line that no case used, when the Cases
+// pane shows them: light enough that every line colour stays readable.
+inline constexpr std::uint32_t kUnusedLineBackground = 0xE6E6E6;
+
 // One stretch of a line in one format. Offsets count characters from the
 // line's start; nTo == kToLineEnd runs to the end of the line's range, its
 // line end included.

@@ -108,6 +108,7 @@ class CDlgEditorTest : public QObject {
   void RenumberingRewritesIdsWithoutUndoAndMarksModified();
   void ReparseUnderlinesErrorLinesAndKeepsTopLineAndSelection();
   void HoveringAnErrorLineShowsWhatIsWrong();
+  void ReparseUnderlinesLintLinesInAmberNeverAsErrors();
   void ReparseKeepsTheBytesOfEveryLine_data();
   void ReparseKeepsTheBytesOfEveryLine();
   void ACharacterBeyondLatin1TurnsTheTextIntoUtf8();
@@ -343,7 +344,9 @@ void CDlgEditorTest::HoveringAnErrorLineShowsWhatIsWrong() {
   QCOMPARE(strTipOver(bench.edit(), 4),
            QStringLiteral("ANERR_RULEDEF_PART_UNDEFINED: undefined element {ident!}: no token "
                           "rule is named 'ident'"));
-  QTRY_COMPARE(strTipOver(bench.edit(), 1), QString());
+  // Line 1 has a lint warning now (the line that mentioned its token is left
+  // out); the header has nothing to say.
+  QTRY_COMPARE(strTipOver(bench.edit(), 0), QString());
 
   // A line typed above moves the error lines; their tips go with them.
   bench.vPutCaret(0, 0);
@@ -356,6 +359,43 @@ void CDlgEditorTest::HoveringAnErrorLineShowsWhatIsWrong() {
   bench.pane().OnFormatLines(0, 0);
   QCOMPARE(strLook(formatAt(bench.edit(), 3, 1)), kRed + " underline");  // "7x:-" is suspect
   QTRY_COMPARE(strTipOver(bench.edit(), 3), QString());
+}
+
+bool bWavy(const QTextCharFormat& format) {
+  return format.underlineStyle() == QTextCharFormat::WaveUnderline &&
+         format.underlineColor() == QColor(0xE0, 0xA0, 0x00);
+}
+
+void CDlgEditorTest::ReparseUnderlinesLintLinesInAmberNeverAsErrors() {
+  // Line 2 defines a token no rule mentions; line 3 is an error; line 5
+  // repeats line 4.
+  Workbench bench("[tokens]\n1:a\n2:b\nx:-\n[grammar]\n3:{r}=0:{a$}\n4:{r}=0:{a$}\n");
+  bench.view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bench.view));
+  QVERIFY(!bWavy(formatAt(bench.edit(), 2, 1)));  // nothing before F7
+
+  bench.view.OnReparse();
+  QVERIFY(bWavy(formatAt(bench.edit(), 2, 1)));
+  QCOMPARE(strLook(formatAt(bench.edit(), 2, 1)), kBlack);  // its colours stay
+  QCOMPARE(strTipOver(bench.edit(), 2),
+           QStringLiteral("unused-token: no grammar rule mentions {b$}, so a sample that holds "
+                          "this token can never match"));
+  QVERIFY(bWavy(formatAt(bench.edit(), 5, 1)));
+  QVERIFY(strTipOver(bench.edit(), 5).startsWith(QStringLiteral("duplicate-alternative: ")));
+  QCOMPARE(strLook(formatAt(bench.edit(), 3, 1)), kRed + " underline");
+  QVERIFY(strTipOver(bench.edit(), 3).startsWith(QStringLiteral("ERR_INVALID_RULE: ")));
+  for (const int nClean : {1, 6}) QVERIFY(!bWavy(formatAt(bench.edit(), nClean, 1)));
+  // The report of the errors is the only message: warnings do not ask.
+  QCOMPARE(bench.prompter.vecMessages.size(), std::size_t(1));
+
+  // Once mended and parsed again, the wave and the tip are gone.
+  bench.edit().vSetSelection({bench.edit().nLineIndex(6), bench.edit().nLineIndex(7)});
+  bench.edit().vReplaceSelection("4:{r}=0:{b$}\n");
+  bench.view.OnReparse();
+  QVERIFY(!bWavy(formatAt(bench.edit(), 2, 1)));
+  QVERIFY(!bWavy(formatAt(bench.edit(), 5, 1)));
+  QTRY_COMPARE(strTipOver(bench.edit(), 2), QString());
+  QCOMPARE(strLook(formatAt(bench.edit(), 2, 1)), kBlack);
 }
 
 void CDlgEditorTest::ReparseKeepsTheBytesOfEveryLine_data() {

@@ -80,7 +80,7 @@ struct GrammarWithCases {
     vWriteBytes(strCaseFileFor(strPath), strCases);
   }
   CCaseSuiteRequest request(std::int64_t nMaxSteps = 0) const {
-    return {strText, strPath, nMaxSteps, 0};
+    return {strText, strPath, nMaxSteps, 0, {}};
   }
   std::string strPath;
   std::string strText;

@@ -1,0 +1,39 @@
+#include "cli/COpenGrammar.h"
+
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "cli/CLexoCommands.h"
+#include "foundation/ctkText.h"
+#include "views/CAtomNames.h"
+
+namespace {
+
+std::vector<std::string> vecRuleNames(const cxAtomTable& atoms) {
+  std::vector<std::string> names;
+  for (auto& [strName, nAtom] : vecGrammarRules(atoms)) names.push_back(std::move(strName));
+  return names;
+}
+
+}  // namespace
+
+std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport) {
+  auto pGrammar = std::make_unique<COpenGrammar>();
+  if (!pGrammar->doc.OnOpenDocument(strPath)) {
+    const std::string strMessage = pGrammar->prompter.strFileErrors();
+    nUsageError(strMessage.empty() ? "Could not open the file '" + strPath + "'." : strMessage);
+    return nullptr;
+  }
+  if (bReport) std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
+  return pGrammar;
+}
+
+int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
+  const std::vector<std::string> names = vecRuleNames(atoms);
+  std::string strList;
+  for (const std::string& strRule : names) strList += (strList.empty() ? "" : ", ") + strRule;
+  nUsageError("no grammar rule named '" + strName + "'");
+  return nUsageError(names.empty() ? std::string("the grammar has no rules")
+                                   : "the grammar's rules: " + strList);
+}
