@@ -22,12 +22,10 @@
 #include <vector>
 
 #include "cli/CLexoCommands.h"
+#include "cli/COpenGrammar.h"
 #include "compiler/cxCompiler.h"
 #include "document/CGrammarFile.h"
-#include "document/CLexorbisDoc.h"
-#include "document/CRecordingPrompter.h"
 #include "foundation/ctkErrors.h"
-#include "foundation/ctkText.h"
 #include "views/CAtomNames.h"
 #include "views/CEvaluation.h"
 #include "views/CParseTreeJson.h"
@@ -55,13 +53,6 @@ struct CFileOutcome {
   bool bEvaluated = false;  // nTokens and dMilliseconds are known
   std::size_t nTokens = 0;
   double dMilliseconds = 0;
-};
-
-// The grammar file opened as the workbench opens it. The prompter outlives
-// the document, as the document requires.
-struct CMatchGrammar {
-  CRecordingPrompter prompter;
-  CLexorbisDoc doc{prompter};
 };
 
 // A worker's engine: compiled from the text the document's engine was built
@@ -152,16 +143,6 @@ bool bCollectNames(const CMatchOptions& options, std::vector<std::string>& vecNa
     }
   }
   return options.strFilesFrom.empty() || bReadNames(options.strFilesFrom, bStdinUsed, vecNames);
-}
-
-int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
-  std::string strList;
-  for (const auto& [strRule, nAtom] : vecGrammarRules(atoms)) {
-    strList += (strList.empty() ? "" : ", ") + strRule;
-  }
-  nUsageError("no grammar rule named '" + strName + "'");
-  return nUsageError(strList.empty() ? std::string("the grammar has no rules")
-                                     : "the grammar's rules: " + strList);
 }
 
 CFileOutcome outcomeOf(cxCompiler& compiler, CEvaluation& eval, std::int32_t nRule,
@@ -427,13 +408,8 @@ int nRunMatch(const CMatchOptions& options) {
   }
   // Opened once here for its report and to know the rule before any worker
   // starts; the workers compile what its engine was compiled from.
-  const auto pGrammar = std::make_unique<CMatchGrammar>();
-  if (!pGrammar->doc.OnOpenDocument(options.strGrammar)) {
-    const std::string strMessage = pGrammar->prompter.strFileErrors();
-    return nUsageError(strMessage.empty() ? "Could not open the file '" + options.strGrammar + "'."
-                                          : strMessage);
-  }
-  std::cerr << strCrLfToLf(pGrammar->prompter.strReports());
+  const std::unique_ptr<COpenGrammar> pGrammar = pOpen(options.strGrammar, true);
+  if (!pGrammar) return LEXO_USAGE;
   const cxAtomTable& atoms = pGrammar->doc.compiler().atoms();
   if (nGrammarRuleAtom(atoms, options.strRule) == 0) return nNoSuchRule(atoms, options.strRule);
   std::vector<std::string> vecNames;
