@@ -1,23 +1,31 @@
-// Throughput of the engine on the reference arithmetic workload, and on the
-// inputs that stress the tokenizer's re-reading. Reported per byte and per
-// token so that a loss of linearity shows at once across the sizes.
+// Throughput of the engine on the reference arithmetic workload, on a JSON
+// workload, and on the inputs that stress the tokenizer's re-reading;
+// `lexo match` on a corpus of JSON files with 1 to 8 workers. Reported per
+// byte and per token so that a loss of linearity shows at once across the
+// sizes.
 
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analyzer/cxaParseTree.h"
 #include "bench/ArithmeticWorkload.h"
+#include "bench/JsonWorkload.h"
 #include "compiler/cxCompiler.h"
 #include "foundation/ctkText.h"
 #include "foundation/cxCharStream.h"
@@ -36,11 +44,13 @@ std::string strReadFile(const std::string& strPath) {
   return out.str();
 }
 
-// The example grammar as the document hands it to the engine: lines joined
+// An example grammar as the document hands it to the engine: lines joined
 // with line feeds.
-std::string strGrammarText() {
-  return strCrLfToLf(strReadFile(LEXORBIS_SOURCE_DIR "/examples/arithmetic.lexo"));
+std::string strExampleText(const std::string& strName) {
+  return strCrLfToLf(strReadFile(LEXORBIS_SOURCE_DIR "/examples/" + strName));
 }
+
+std::string strGrammarText() { return strExampleText("arithmetic.lexo"); }
 
 std::unique_ptr<cxCompiler> pCompile(const std::string& strGrammar) {
   std::istringstream in(strGrammar);
@@ -145,6 +155,132 @@ void BM_DisplayTree(benchmark::State& state) {
     benchmark::DoNotOptimize(pDisplay.get());
   }
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+}
+
+const JsonText& jsonWorkload(std::int64_t nTokens) {
+  static std::map<std::int64_t, JsonText> cache;
+  auto it = cache.find(nTokens);
+  if (it == cache.end()) it = cache.emplace(nTokens, makeJson(nTokens)).first;
+  return it->second;
+}
+
+void BM_JsonTokenize(benchmark::State& state) {
+  const JsonText& w = jsonWorkload(state.range(0));
+  auto compiler = pCompile(strExampleText("json.lexo"));
+  vTokenize(*compiler, w.strText);
+  if (static_cast<std::int64_t>(compiler->tokenList().nCount()) != w.nTokens) {
+    state.SkipWithError("the JSON workload does not give the tokens it counted");
+    return;
+  }
+  for (auto _ : state) vTokenize(*compiler, w.strText);
+  vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+}
+
+// What `lexo match` does for each file once it is read: the whole
+// evaluation, with its verdict, and no display tree.
+void BM_JsonEvaluate(benchmark::State& state) {
+  const JsonText& w = jsonWorkload(state.range(0));
+  auto compiler = pCompile(strExampleText("json.lexo"));
+  const std::int32_t nValue = compiler->atoms().nAtomByName("value");
+  CEvaluation eval(*compiler);
+  for (auto _ : state) {
+    eval.vRun(nValue, w.strText, CEvaluationOptions{});
+    if (!eval.bMatched()) {
+      state.SkipWithError("the JSON workload does not match");
+      return;
+    }
+  }
+  vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+}
+
+// A few hundred JSON documents of 200 to 20,000 tokens (1 to 110 KB) in a
+// folder of their own, and the list of their names; removed at exit.
+class JsonCorpusFolder {
+ public:
+  JsonCorpusFolder() {
+    std::random_device random;
+    m_path = std::filesystem::temp_directory_path() /
+             ("lexorbis-bench-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(m_path);
+    std::mt19937 rng(20270102);
+    std::string strList;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::int64_t nTokens = std::uniform_int_distribution<std::int64_t>(200, 20000)(rng);
+      const JsonText w = makeJson(nTokens, static_cast<std::uint32_t>(i + 1));
+      const std::string strPath = (m_path / ("doc-" + std::to_string(i) + ".json")).string();
+      std::ofstream(strPath, std::ios::binary) << w.strText;
+      strList += strPath + "\n";
+      m_nBytes += static_cast<std::int64_t>(w.strText.size());
+      m_nTokens += w.nTokens;
+    }
+    m_strList = (m_path / "files.list").string();
+    std::ofstream(m_strList, std::ios::binary) << strList;
+  }
+  ~JsonCorpusFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  JsonCorpusFolder(const JsonCorpusFolder&) = delete;
+  JsonCorpusFolder& operator=(const JsonCorpusFolder&) = delete;
+
+  static constexpr int kFiles = 400;
+  const std::string& strList() const { return m_strList; }
+  std::int64_t nBytes() const { return m_nBytes; }
+  std::int64_t nTokens() const { return m_nTokens; }
+
+ private:
+  std::filesystem::path m_path;
+  std::string m_strList;
+  std::int64_t m_nBytes = 0;
+  std::int64_t m_nTokens = 0;
+};
+
+// The real lexo, as a person runs it, its output thrown away; its status.
+int nRunLexo(std::vector<std::string> vecArgs) {
+  vecArgs.insert(vecArgs.begin(), LEXO_BINARY);
+  std::vector<char*> argv;
+  for (std::string& strArg : vecArgs) argv.push_back(strArg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int nError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (nError != 0) return -1;
+  int nWait = 0;
+  if (waitpid(pid, &nWait, 0) != pid || !WIFEXITED(nWait)) return -1;
+  return WEXITSTATUS(nWait);
+}
+
+// `lexo match -j N` over the corpus, start-up and all. Each run after the
+// one with a single worker reports how many times faster it was (speedup).
+void BM_MatchJsonCorpus(benchmark::State& state) {
+  static const JsonCorpusFolder corpus;
+  static double s_dOneWorkerSeconds = 0;
+  const std::vector<std::string> vecArgs{"match", LEXORBIS_SOURCE_DIR "/examples/json.lexo",
+                                         "--rule", "value", "-j", std::to_string(state.range(0)),
+                                         "--files-from", corpus.strList()};
+  const auto tStart = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (nRunLexo(vecArgs) != 0) {
+      state.SkipWithError("lexo match did not find every file matching");
+      return;
+    }
+  }
+  const double dSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() /
+      static_cast<double>(state.iterations());
+  if (state.range(0) == 1) {
+    s_dOneWorkerSeconds = dSeconds;
+  } else if (s_dOneWorkerSeconds > 0) {
+    state.counters["speedup"] = s_dOneWorkerSeconds / dSeconds;
+  }
+  state.counters["files/s"] = benchmark::Counter(JsonCorpusFolder::kFiles,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  vCount(state, corpus.nBytes(), corpus.nTokens());
 }
 
 // 300 token definitions and 1,000 rule lines.
@@ -369,6 +505,9 @@ BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMil
 BENCHMARK(BM_Evaluate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rebalance)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonTokenize)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonEvaluate)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompileLargeGrammar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeDenseOperators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeBlankRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

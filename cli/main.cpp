@@ -12,6 +12,7 @@
 #include "cli/CLexoCommands.h"
 #include "cli/CLexoInsight.h"
 #include "cli/CLexoLsp.h"
+#include "cli/CLexoMatch.h"
 
 namespace {
 
@@ -150,6 +151,10 @@ int main(int argc, char** argv) {
                  "talk over standard input and output (the only way; accepted for clients that "
                  "pass it)");
 
+  CMatchOptions match;
+  CLI::App* const pMatch = pAddMatchCommand(app, match);
+  vAddLimits(*pMatch, match.limits);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -179,6 +184,7 @@ int main(int argc, char** argv) {
     if (pTest->parsed()) return nFinish(nRunTest(test));
     if (pLint->parsed()) return nFinish(nRunLint(lint));
     if (pDiagram->parsed()) return nFinish(nRunDiagram(diagram));
+    if (pMatch->parsed()) return nFinish(nRunMatch(match));
     return nFinish(nRunRenumber(renumber));
   } catch (const std::bad_alloc&) {
     std::cerr << "lexo: out of memory\n";

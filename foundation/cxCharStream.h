@@ -13,6 +13,7 @@
 #include <vector>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/ctkAutoDelete.h"
 
@@ -106,6 +107,17 @@ class cxCharStream : public cxLineMappedCharSource {
   bool bPutBack(char c) override;
   bool bPutBackString(const char* psz) override;
   bool bAtEnd() const override { return m_strPutBack.empty() && m_bExhausted; }
+
+  // For shortcuts that take a run of characters at once: the characters the
+  // next calls of cGetChar return, as far as the buffer holds them in one
+  // piece; empty while put-back characters are pending.
+  std::string_view viewAhead() const {
+    if (!m_strPutBack.empty() || m_bExhausted) return {};
+    return {m_pBlock.get() + m_nBlockPos - 1, m_nBlockEnd - m_nBlockPos + 1};
+  }
+  // What nCount calls of cGetChar do, for fewer characters than viewAhead()
+  // holds and none of them a line feed.
+  void vSkip(std::size_t nCount);
 
  private:
   void vRefill();

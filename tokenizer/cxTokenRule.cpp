@@ -31,6 +31,7 @@ cxTokenRule::cxTokenRule(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const 
 
 void cxTokenRule::vSetOptions(const std::string&) {}
 bool cxTokenRule::bHasReinsertText(cxTokenizerContext&) const { return false; }
+std::size_t cxTokenRule::nTakeRun(cxTokenizerContext&, std::string_view) const { return 0; }
 void cxTokenRule::vGetReinsertText(cxTokenizerContext&, std::string&) const {}
 void cxTokenRule::vAttachTokenizer(int, cxTokenizer*) const {}
 std::string cxTokenRule::strGetName() const {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/ctkAutoDelete.h"
 
@@ -83,8 +84,18 @@ class cxTokenRule : public ctkAutoDelete {
   // True and the token's text when the rule supplies one; false when the text
   // is the matched characters themselves.
   virtual bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const = 0;
+  // For a rule consuming a token, asked only when bTakesRuns is set: how
+  // many of the characters in ahead, from the first on, it takes exactly as
+  // a call of bAcceptChar and one of vFeedChar each would, each of them
+  // accepted without completing the match and never a line feed; their
+  // effect is applied. 0 when it cannot say: the tokenizer then reads one
+  // character at a time.
+  virtual std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const;
 
   std::uint32_t nFlags;
+  // Whether nTakeRun can answer more than 0; read at every character a rule
+  // consumes, so a field rather than a call.
+  bool bTakesRuns = false;
   std::string strSource;
   // 0-based line of the loaded text that defined the rule; -1 when unknown.
   std::int32_t nLineIndex = -1;

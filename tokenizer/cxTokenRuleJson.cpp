@@ -201,7 +201,9 @@ void vJsonStringTake(cxTokenRuleState& s, unsigned char c) {
 
 cxTokenRuleJsonString::cxTokenRuleJsonString(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
                                              const std::string& strSourceLine)
-    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {}
+    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {
+  bTakesRuns = true;
+}
 
 bool cxTokenRuleJsonString::bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete,
                                         std::int32_t nStart, std::int32_t nIndex) const {
@@ -236,6 +238,40 @@ void cxTokenRuleJsonString::vFeedChar(cxTokenizerContext& ctx, char c, bool bCom
     return;
   }
   vJsonStringTake(*s, static_cast<unsigned char>(c));
+}
+
+// Most of a string's bytes are ordinary text, and taking them one call at a
+// time is most of the tokenizer's work on JSON. The run is what the step
+// functions take in the body: ASCII from the blank up but for the quote and
+// the backslash, and UTF-8 characters whose every byte is in the run; it
+// stops in front of anything else, which is then read the long way, refusal
+// included.
+std::size_t cxTokenRuleJsonString::nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const {
+  cxTokenRuleState* const s = ctx.pFindRuleState(this);
+  if (s == nullptr || s->bFinished || s->nContinuations > 0 || s->nPhase != kJsBody) return 0;
+  std::size_t n = 0;
+  while (n < ahead.size()) {
+    const auto c = static_cast<unsigned char>(ahead[n]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      ++n;
+      continue;
+    }
+    const auto nFollow = static_cast<std::size_t>(nContinuationsAfter(c));
+    if (nFollow == 0 || n + nFollow >= ahead.size()) break;
+    bool bFits = bContinuationFits(c, static_cast<unsigned char>(ahead[n + 1]));
+    for (std::size_t i = 2; bFits && i <= nFollow; ++i) {
+      const auto cNext = static_cast<unsigned char>(ahead[n + i]);
+      bFits = cNext >= 0x80 && cNext <= 0xBF;
+    }
+    if (!bFits) break;
+    n += nFollow + 1;
+  }
+  if (n == 0) return 0;
+  s->strText.append(ahead.data(), n);
+  // What taking a whole character leaves behind, as vJsonStringTake does.
+  s->chLead = 0;
+  return n;
 }
 
 bool cxTokenRuleJsonString::bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const {

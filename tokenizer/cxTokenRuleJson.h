@@ -24,6 +24,8 @@ class cxTokenRuleJsonString final : public cxTokenRule {
   void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
                  std::int32_t nIndex) const override;
   bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+  // Plain text and whole UTF-8 characters between escapes.
+  std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const override;
 };
 
 // JSON's numbers as RFC 8259 gives them: an optional minus, 0 or digits without

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
@@ -38,6 +39,8 @@ cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
 }
 
 void cxTokenizer::vFindLoneSeparators() {
+  m_bRunRules = false;
+  for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
   for (int c = 0; c < 256; ++c) {
     m_apLoneSeparator[c] = nullptr;
     const cxTokenMapNode* pNode = m_map.rootSeparators.pFindChild(static_cast<char>(c));
@@ -50,7 +53,7 @@ void cxTokenizer::vFindLoneSeparators() {
 cxTokenizer::~cxTokenizer() {
   m_map.vAttachTokenizer(0, this);
   m_inputs.clear();
-  m_context.vSetInput(nullptr);
+  vSetTop();
   vDeleteKnownStreams();
   if (m_pSink != nullptr && m_pSink->bAutoDelete()) delete m_pSink;
   m_context.vFullReset();
@@ -61,7 +64,16 @@ void cxTokenizer::vPushInput(cxCharSource* pSource) {
   if (std::find(m_inputs.begin(), m_inputs.end(), pSource) != m_inputs.end()) return;
   m_inputs.push_back(pSource);
   m_known.insert(pSource);
-  m_context.vSetInput(pSource);
+  vSetTop();
+}
+
+void cxTokenizer::vSetTop() {
+  cxCharSource* const pTop = pTopInput();
+  m_context.vSetInput(pTop);
+  // Only the stream class itself: a class derived from it may read differently.
+  m_pTopStream = pTop != nullptr && typeid(*pTop) == typeid(cxCharStream)
+                     ? static_cast<cxCharStream*>(pTop)
+                     : nullptr;
 }
 
 void cxTokenizer::vPopInput(cxCharSource* pSource) {
@@ -70,7 +82,7 @@ void cxTokenizer::vPopInput(cxCharSource* pSource) {
   } else if (!m_inputs.empty() && m_inputs.back() == pSource) {
     m_inputs.pop_back();
   }
-  m_context.vSetInput(pTopInput());
+  vSetTop();
 }
 
 void cxTokenizer::vDeleteKnownStreams() {
@@ -255,7 +267,10 @@ void cxTokenizer::vNextToken(bool bFlush) {
     vFinishToken();
     return;
   }
-  if (!bFinal) return;
+  if (!bFinal) {
+    if (m_bRunRules && m_bShortcuts && (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) vTakeRun();
+    return;
+  }
 
   m_strPiece = ctx.strPending;
   ctx.vClear();
@@ -266,6 +281,30 @@ void cxTokenizer::vNextToken(bool bFlush) {
   if (!bLiteral) {
     vDeliver(m_strPiece, nullptr, nFrom, nFrom + static_cast<std::int32_t>(m_strPiece.size()));
   }
+}
+
+// A rule consuming the middle of its token, alone: each character it takes
+// would come back through this function to the same single attempt, step it
+// into the same rule node without completing it, and leave nothing else
+// changed but the pending text and the rule's state. The rule takes such a
+// run from the stream's buffer at once. The buffer's last character is left
+// to the long way, so that the run never reaches the end of the input, where
+// the final step chooses among the attempts.
+void cxTokenizer::vTakeRun() {
+  cxTokenizerContext& ctx = m_context;
+  if (m_pTopStream == nullptr || ctx.m_attempts.size() != 1) return;
+  const cxMatchAttempt& a = ctx.m_attempts.front();
+  if (a.bClosed || a.bDead || !a.pNode->bRuleNode || a.pNode->pRule == nullptr ||
+      !a.pNode->pRule->bTakesRuns) {
+    return;
+  }
+  std::string_view ahead = m_pTopStream->viewAhead();
+  if (ahead.size() < 2) return;
+  ahead.remove_suffix(1);
+  const std::size_t nTaken = a.pNode->pRule->nTakeRun(ctx, ahead);
+  if (nTaken == 0) return;
+  ctx.strPending.append(ahead.data(), nTaken);
+  m_pTopStream->vSkip(nTaken);
 }
 
 // Where every character starts a separator attempt (a run of blanks or of

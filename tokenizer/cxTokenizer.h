@@ -18,6 +18,7 @@
 
 class cxCharSource;
 class cxCharSourceBase;
+class cxCharStream;
 class cxTokenRule;
 class cxTokenizerMap;
 class cxTokenMapNode;
@@ -84,11 +85,17 @@ class cxTokenizer {
   void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
                       std::int32_t nLength);
   void vDeleteKnownStreams();
+  // Also finds whether any rule takes runs.
   void vFindLoneSeparators();
+  void vSetTop();
+  void vTakeRun();
 
   cxTokenizerContext m_context;
   const cxTokenizerMap& m_map;
   std::deque<cxCharSource*> m_inputs;  // back() is the top
+  // The top input when it is a character stream, whose buffer a rule's run
+  // can be taken from; nullptr otherwise.
+  cxCharStream* m_pTopStream = nullptr;
   std::set<cxCharSource*> m_known;
   cxTokenSink* m_pSink;
   bool m_bShortcuts = true;
@@ -96,6 +103,9 @@ class cxTokenizer {
   // its own, with no longer literal and no rule starting with it; nullptr
   // otherwise. Such a character read with nothing pending is a whole token.
   const cxTokenRule* m_apLoneSeparator[256] = {};
+  // Whether any rule of the map takes runs (vTakeRun); most grammars have
+  // none and pay nothing for it.
+  bool m_bRunRules = false;
   // Scratch texts reused across tokens so that steady state does not allocate.
   std::string m_strPiece;
   std::string m_strToken;
