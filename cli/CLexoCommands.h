@@ -40,6 +40,7 @@ struct CParseOptions {
   bool bTime = false;
   bool bQuiet = false;
   bool bPartial = false;  // print the tree of a prefix that matched, too
+  std::string strSvg;     // --svg: the tree as a picture to this file; "-" is standard output
   CEngineLimits limits;
 };
 

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libbenchmark-dev
-  clang libclang-rt-dev libgoogle-perftools-dev dpkg-dev file help2man desktop-file-utils shared-mime-info)
+  clang libclang-rt-dev libgoogle-perftools-dev dpkg-dev file help2man desktop-file-utils shared-mime-info
+  python3)
 
 missing=()
 for p in "${packages[@]}"; do
