@@ -30,12 +30,14 @@
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
+#include "ui/CTreeChangesBar.h"
 #include "views/CAtomNames.h"
 #include "views/CCaseSuite.h"
 #include "views/CDisplayTree.h"
 #include "views/CDisplayTreeBuilder.h"
 #include "views/CEvaluation.h"
 #include "views/CStageTiming.h"
+#include "views/CTreeChanges.h"
 
 namespace {
 
@@ -49,7 +51,9 @@ CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pPa
     : QDialog(pParent),
       m_pDoc(pDoc),
       m_pCompiler(&pDoc->compiler()),
-      m_bShowParseTree(bShowParseTree) {
+      m_bShowParseTree(bShowParseTree),
+      m_pOwnHistory(std::make_unique<CTreeHistory>()),
+      m_pHistory(m_pOwnHistory.get()) {
   vCreateControls();
   vFillRules();
 }
@@ -136,6 +140,10 @@ void CDlgEvaluate::vCreateControls() {
   m_pWndParseTree = new CParseTreeWnd(m_pCompiler, this);
   m_pWndParseTree->setObjectName(QStringLiteral("parseTree"));
   m_pWndParseTree->setGeometry(pFrame->geometry());
+
+  // "What changed" under the tree, left of "Save as case...".
+  m_pChangesBar = new CTreeChangesBar(m_pWndParseTree, this);
+  m_pChangesBar->setGeometry(du.rect(4, 272, 238, 14));
 
   m_pButtonSaveCase = new QPushButton(QStringLiteral("Save as case\u2026"), this);
   m_pButtonSaveCase->setObjectName(QStringLiteral("buttonSaveCase"));
@@ -305,9 +313,21 @@ void CDlgEvaluate::vFailEvaluation(const std::string& strReport) {
   if (!strReport.empty()) vShowMessage(strReport);
 }
 
+void CDlgEvaluate::vSetTreeHistory(CTreeHistory* pHistory) {
+  m_pHistory = pHistory != nullptr ? pHistory : m_pOwnHistory.get();
+}
+
 void CDlgEvaluate::vShowTree() {
-  m_pWndParseTree->SetTree(
-      pBuildDisplayTree(m_pTree.get(), m_pCompiler->atoms(), m_bShowParseTree));
+  auto pDisplay = pBuildDisplayTree(m_pTree.get(), m_pCompiler->atoms(), m_bShowParseTree);
+  // Compared while the tree's tokens are alive; the window's new tree clears
+  // the line, so the outcome is shown after it.
+  std::optional<CTreeChangeCount> changes;
+  if (pDisplay) {
+    changes = m_pHistory->markChanges(*pDisplay, strSampleText(),
+                                      m_pCompiler->atoms().strAtomName(nSelectedRule()), m_bRebalanced);
+  }
+  m_pWndParseTree->SetTree(std::move(pDisplay));
+  m_pChangesBar->vShowCount(changes);
 }
 
 void CDlgEvaluate::vDropTree() {

@@ -22,6 +22,8 @@ class cxaParseBranch;
 class ctkExceptionBase;
 class CLexorbisDoc;
 class CParseTreeWnd;
+class CTreeChangesBar;
+class CTreeHistory;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -57,6 +59,12 @@ class CDlgEvaluate : public QDialog {
 
   const cxaParseBranch* pTree() const { return m_pTree.get(); }
   CParseTreeWnd* parseTreeWnd() const { return m_pWndParseTree; }
+  CTreeChangesBar* changesBar() const { return m_pChangesBar; }
+  // The trees earlier evaluations showed, for "what changed": kept by the
+  // owner across dialogs, so that an evaluation after an edit of the grammar
+  // compares with the one before it. Not owned; must outlive the dialog.
+  // Without one the dialog compares only within itself.
+  void vSetTreeHistory(CTreeHistory* pHistory);
 
  protected:
   // Enter closes the dialog, or presses the push button that has the focus.
@@ -103,4 +111,7 @@ class CDlgEvaluate : public QDialog {
   QLabel* m_pLabelAnalyzeMsec = nullptr;     // 1015
   CParseTreeWnd* m_pWndParseTree = nullptr;  // 1000, over frame 1006
   QPushButton* m_pButtonSaveCase = nullptr;
+  CTreeChangesBar* m_pChangesBar = nullptr;
+  std::unique_ptr<CTreeHistory> m_pOwnHistory;
+  CTreeHistory* m_pHistory;  // not owned, or m_pOwnHistory
 };
