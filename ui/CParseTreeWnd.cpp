@@ -387,6 +387,8 @@ QString CParseTreeWnd::qstrToolTipAt(const QPoint& pt) const {
 }
 
 bool CParseTreeWnd::viewportEvent(QEvent* pEvent) {
+  // The client shrinks and grows with the scroll bars, which the find bar must not cover.
+  if (pEvent->type() == QEvent::Resize) vPlaceFindBar();
   if (pEvent->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(pEvent);
   const auto& help = static_cast<const QHelpEvent&>(*pEvent);
   const QString qstrTip = qstrToolTipAt(help.pos());

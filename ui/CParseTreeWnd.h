@@ -128,7 +128,7 @@ class CParseTreeWnd : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   // Ctrl+wheel zooms about the mouse; the wheel alone scrolls.
   void wheelEvent(QWheelEvent* pEvent) override;
-  // Tooltips of shortened labels.
+  // Tooltips of shortened labels; the find bar follows the client's size.
   bool viewportEvent(QEvent* pEvent) override;
 
  private:
