@@ -33,6 +33,10 @@
 #include "views/CDisplayTreeBuilder.h"
 #include "views/CEvaluation.h"
 #include "views/CParseTreeLayout.h"
+#include "views/CTreeChanges.h"
+#include "views/CTreeFind.h"
+#include "views/CTreeLabel.h"
+#include "views/CTreeSvg.h"
 
 namespace {
 
@@ -391,6 +395,170 @@ long nStatusKilobytes(const char* pszField) {
 // The memory the work needs at its peak, beyond what the process held
 // before: measured in a child process of its own, whose peak is reset first
 // (Linux's clear_refs), so that nothing the other cases left behind counts.
+// The display tree of the reference workload as the evaluation dialog builds
+// it, made once per size: a box per token and per branch.
+struct WorkloadTree {
+  std::unique_ptr<cxCompiler> pCompiler;
+  std::unique_ptr<cxaParseBranch> pParse;
+  std::unique_ptr<CDisplayBranch> pDisplay;
+};
+
+WorkloadTree& workloadTree(std::int64_t nTokens) {
+  static std::map<std::int64_t, WorkloadTree> cache;
+  auto it = cache.find(nTokens);
+  if (it != cache.end()) return it->second;
+  WorkloadTree tree;
+  tree.pCompiler = pCompile(strGrammarText());
+  vTokenize(*tree.pCompiler, workload(nTokens).strText);
+  tree.pParse = pParse(*tree.pCompiler);
+  tree.pDisplay = pBuildDisplayTree(tree.pParse.get(), tree.pCompiler->atoms(), true);
+  return cache.emplace(nTokens, std::move(tree)).first->second;
+}
+
+constexpr std::int32_t kBenchClientWidth = 1200;
+constexpr std::int32_t kBenchClientHeight = 800;
+
+// What a paint of the parse tree window computes before it draws: the boxes
+// that show, the grid it leaves behind and every label's place (measured
+// with the fixed metrics in place of the font's).
+std::size_t nPaintWork(const CParseTreeLayout& layout, const CTreeOrigin& origin,
+                       const CPlacedBox* pHot, const CLabelMetrics& metrics,
+                       std::vector<CVisibleBox>& visible, CBoxGrid& grid) {
+  layout.vCollectVisible(origin, kBenchClientWidth, kBenchClientHeight, pHot, visible);
+  vRecordPaint(visible, origin, kBenchClientWidth, kBenchClientHeight, grid);
+  std::size_t nChars = 0;
+  if (!bZoomShowsLabels(origin.nZoom)) return nChars;
+  for (const CVisibleBox& box : visible) {
+    nChars += placeLabel(box.rc, 0, kBenchClientWidth, strLabelText(box.place.pNode->strLabel),
+                         metrics)
+                  .strText.size();
+  }
+  return nChars;
+}
+
+// Laying out the tree of 10^6 tokens, as after Evaluate: placing every box and
+// fitting the tree to the window.
+void BM_TreeWindowLayoutWorkload(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(state.range(0));
+  CParseTreeLayout layout;
+  for (auto _ : state) {
+    layout.vLayout(tree.pDisplay.get(), kBenchClientWidth, kBenchClientHeight);
+    benchmark::DoNotOptimize(layout.boxes().data());
+  }
+  state.counters["boxes"] = static_cast<double>(layout.boxes().size());
+}
+
+// A repaint while scrolling, at the zoom given in percent: each iteration a
+// page further along the tree of 10^6 tokens, through every level.
+void BM_TreeWindowRepaint(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(1000000);
+  const auto nZoom = static_cast<std::int32_t>(state.range(0));
+  CParseTreeLayout layout;
+  layout.vLayout(tree.pDisplay.get(), kBenchClientWidth, kBenchClientHeight, nZoom);
+  const CFixedLabelMetrics metrics(nZoom);
+  std::vector<CVisibleBox> visible;
+  CBoxGrid grid;
+  CTreeOrigin origin{layout.horizontal().nOffset, layout.vertical().nOffset, 0, 0, nZoom};
+  std::size_t nBoxes = 0;
+  for (auto _ : state) {
+    origin.nScrollX = (origin.nScrollX + nScrollPage(kBenchClientWidth)) %
+                      std::max(layout.horizontal().nScrollMax, 1);
+    origin.nScrollY = (origin.nScrollY + kTreeScrollLine) % std::max(layout.vertical().nScrollMax, 1);
+    benchmark::DoNotOptimize(nPaintWork(layout, origin, nullptr, metrics, visible, grid));
+    nBoxes += visible.size();
+  }
+  state.counters["boxes/paint"] = static_cast<double>(nBoxes) / static_cast<double>(state.iterations());
+}
+
+// Hover moving from box to box: finding where the new hot box stands, then
+// the repaint with it and everything below it tinted.
+void BM_TreeWindowHover(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(1000000);
+  CParseTreeLayout layout;
+  layout.vLayout(tree.pDisplay.get(), kBenchClientWidth, kBenchClientHeight);
+  const CFixedLabelMetrics metrics;
+  std::vector<CVisibleBox> visible;
+  CBoxGrid grid;
+  const CTreeOrigin origin{0, layout.vertical().nOffset, layout.horizontal().nScrollMax / 2, 0};
+  nPaintWork(layout, origin, nullptr, metrics, visible, grid);
+  const std::vector<CVisibleBox> candidates = visible;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const CPlacedBox* const pHot = layout.pFind(candidates[n++ % candidates.size()].place.pNode);
+    benchmark::DoNotOptimize(nPaintWork(layout, origin, pHot, metrics, visible, grid));
+  }
+}
+
+// A zoom step about the mouse: fitting again at the new zoom, keeping the
+// point under the mouse, and the repaint. Steps between 90 % and 110 %.
+void BM_TreeWindowZoomStep(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(1000000);
+  CParseTreeLayout layout;
+  layout.vLayout(tree.pDisplay.get(), kBenchClientWidth, kBenchClientHeight);
+  std::vector<CVisibleBox> visible;
+  CBoxGrid grid;
+  CTreeOrigin origin{0, 0, layout.horizontal().nScrollMax / 2, 0};
+  for (auto _ : state) {
+    const std::int32_t nZoom = origin.nZoom == 110 ? nZoomStepOut(origin.nZoom) : nZoomStepIn(origin.nZoom);
+    const CTreeOrigin before = origin;
+    layout.vFit(kBenchClientWidth, kBenchClientHeight, nZoom);
+    origin.nZoom = nZoom;
+    origin.nOffsetX = layout.horizontal().nOffset;
+    origin.nOffsetY = layout.vertical().nOffset;
+    origin.nScrollX = std::clamp(nScrollKeeping(600, before.nScrollX, before.nOffsetX, before.nZoom,
+                                                origin.nOffsetX, nZoom),
+                                 0, layout.horizontal().nScrollMax);
+    const CFixedLabelMetrics metrics(nZoom);
+    benchmark::DoNotOptimize(nPaintWork(layout, origin, nullptr, metrics, visible, grid));
+  }
+}
+
+// Find on the tree of 10^6 tokens: every box whose label holds "77".
+void BM_TreeFind(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(state.range(0));
+  CTreeFind find;
+  for (auto _ : state) {
+    find.vSearch(tree.pDisplay.get(), "77", true);
+    benchmark::DoNotOptimize(find.pCurrent());
+  }
+  state.counters["matches"] = static_cast<double>(find.nCount());
+}
+
+// What changed, as every Evaluate asks after building the display tree.
+void BM_TreeChanges(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(state.range(0));
+  const std::string& strSample = workload(state.range(0)).strText;
+  CTreeHistory history;
+  history.markChanges(*tree.pDisplay, strSample, "expr", false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(history.markChanges(*tree.pDisplay, strSample, "expr", false));
+  }
+}
+
+// `lexo parse --svg`: the picture of the whole tree, written to nowhere.
+void BM_TreeSvg(benchmark::State& state) {
+  WorkloadTree& tree = workloadTree(state.range(0));
+  CParseTreeLayout layout;
+  layout.vPlace(tree.pDisplay.get());
+  struct CountingBuffer : std::streambuf {
+    std::int64_t nBytes = 0;
+    int_type overflow(int_type c) override {
+      ++nBytes;
+      return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+      nBytes += n;
+      return n;
+    }
+  } buffer;
+  std::ostream out(&buffer);
+  const CFixedLabelMetrics metrics;
+  for (auto _ : state) vWriteTreeSvg(out, layout, kTreeZoomNone, metrics, false);
+  state.SetBytesProcessed(buffer.nBytes);
+}
+
+// The peak memory of running the work once in a child process of its own, so
+// that it is not mixed up with what the other cases left in this one.
 double dChildPeakMegabytes(const std::function<void()>& work) {
   std::fflush(nullptr);
   int fds[2];
@@ -500,6 +668,13 @@ BENCHMARK(BM_ManyAlternatives)->Arg(100000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TreeWindowLayoutWorkload)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeWindowRepaint)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TreeWindowHover)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TreeWindowZoomStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TreeFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeChanges)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeSvg)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Evaluate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -36,6 +37,8 @@
 #include "views/CEvaluation.h"
 #include "views/CParseProfile.h"
 #include "views/CStageTiming.h"
+#include "views/CTreeLabel.h"
+#include "views/CTreeSvg.h"
 
 namespace {
 
@@ -118,6 +121,27 @@ void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
   }
 }
 
+// --svg: the tree as the evaluation dialog draws it at 100 %, all expanded,
+// streamed, since the picture of a large tree runs to hundreds of megabytes.
+int nWriteTreeSvg(const std::string& strPath, const cxaParseBranch& tree, const cxAtomTable& atoms) {
+  const auto pDisplay = pBuildDisplayTree(&tree, atoms, true);
+  CParseTreeLayout layout;
+  layout.vPlace(pDisplay.get());
+  const CFixedLabelMetrics metrics;
+  if (strPath == "-") {
+    vWriteTreeSvg(std::cout, layout, kTreeZoomNone, metrics, false);
+    return LEXO_OK;
+  }
+  errno = 0;
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  if (out) vWriteTreeSvg(out, layout, kTreeZoomNone, metrics, false);
+  if (out) out.close();
+  if (out) return LEXO_OK;
+  const int nError = errno;
+  return nUsageError("Could not write the file '" + strPath +
+                     "': " + (nError != 0 ? std::strerror(nError) : "write failed") + ".");
+}
+
 int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& strText,
               const CParseOptions& options) {
   cxCompiler& compiler = doc.compiler();
@@ -148,6 +172,10 @@ int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& st
       const auto pDisplay = pBuildDisplayTree(eval.pTree(), compiler.atoms(), true);
       vPrintDisplayTree(std::cout, *pDisplay);
     }
+  }
+  if (bShowTree && !options.strSvg.empty()) {
+    const int nStatus = nWriteTreeSvg(options.strSvg, *eval.pTree(), compiler.atoms());
+    if (nStatus != LEXO_OK) return nStatus;
   }
   if (options.bTime && eval.bTimed()) {
     std::cout.flush();

@@ -41,6 +41,7 @@ struct CParseOptions {
   bool bQuiet = false;
   bool bPartial = false;  // print the tree of a prefix that matched, too
   std::string strProfile;  // "text" or "json" for --profile; empty without
+  std::string strSvg;     // --svg: the tree as a picture to this file; "-" is standard output
   CEngineLimits limits;
 };
 

@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
   pParse->add_flag("--quiet", parse.bQuiet, "print no tree");
   pParse->add_flag("--partial", parse.bPartial,
                    "on a syntax error, print the tree of the part that matched as well");
+  pParse->add_option("--svg", parse.strSvg,
+                     "write the tree the workbench draws as an SVG picture to FILE "
+                     "(\"-\" for standard output)");
   vAddLimits(*pParse, parse.limits);
   pParse
       ->add_option("--profile", parse.strProfile,

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libbenchmark-dev
   clang libclang-rt-dev libgoogle-perftools-dev dpkg-dev file help2man desktop-file-utils shared-mime-info
-  libxml2-utils neovim)
+  libxml2-utils neovim python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,6 +37,7 @@
 #include "ui/CModal.h"
 #include "ui/CParseTreeWnd.h"
 #include "ui/CTextCodec.h"
+#include "ui/CTreeChangesBar.h"
 #include "views/CAtomNames.h"
 #include "views/CCaseSuite.h"
 #include "views/CDisplayTree.h"
@@ -44,6 +45,7 @@
 #include "views/CEvaluationWorker.h"
 #include "views/CGrammarLine.h"
 #include "views/CStageTiming.h"
+#include "views/CTreeChanges.h"
 #include "views/CTreeSampleLink.h"
 
 namespace {
@@ -157,7 +159,9 @@ CDlgEvaluate::CDlgEvaluate(CLexorbisDoc* pDoc, bool bShowParseTree, QWidget* pPa
     : QDialog(pParent),
       m_pDoc(pDoc),
       m_pCompiler(&pDoc->compiler()),
-      m_bShowParseTree(bShowParseTree) {
+      m_bShowParseTree(bShowParseTree),
+      m_pOwnHistory(std::make_unique<CTreeHistory>()),
+      m_pHistory(m_pOwnHistory.get()) {
   // Delivered on the worker's thread, shown on this one. An outcome still
   // queued when the dialog goes is dropped with the dialog's events.
   m_pWorker = std::make_unique<CEvaluationWorker>(
@@ -207,7 +211,8 @@ void CDlgEvaluate::vCreateControls() {
   // "MS Shell Dlg" is the system's alias of the dialog font.
   setFont(fontDialog());
   const CDialogUnits du(font());
-  setFixedSize(du.size(328, 300));
+  // One row more for "what changed" under the tree.
+  setFixedSize(du.size(328, 315));
   constexpr int kMoved = 10;  // the message line's row
 
   // Siblings in creation order: later ones lie on top, and the focus moves
@@ -319,7 +324,10 @@ void CDlgEvaluate::vCreateControls() {
 }
 
 void CDlgEvaluate::vCreateOptions(const CDialogUnits& du) {
-  constexpr int kRow = 282;
+  // "What changed" under the tree, then the options and "Save as case...".
+  m_pChangesBar = new CTreeChangesBar(m_pWndParseTree, this);
+  m_pChangesBar->setGeometry(du.rect(4, 282, 313, 14));
+  constexpr int kRow = 297;
   const QSettings store = settings();
   m_pCheckAsYouType = new QCheckBox(QStringLiteral("Evaluate as you type"), this);
   m_pCheckAsYouType->setObjectName(QStringLiteral("checkAsYouType"));
@@ -524,7 +532,7 @@ void CDlgEvaluate::vShowEvaluation(CEvaluationOutcome& outcome) {
   m_nResultChanges = m_nRunChanges;
   m_positions = CSamplePositions(m_strRunSample);
   // A prefix that matched is drawn all the same: it shows how far the rule got.
-  m_pWndParseTree->SetTree(std::move(outcome.pDisplay));
+  vShowDisplayTree(outcome, false);
   if (eval.bTimed()) {
     m_pLabelTokenizeMsec->setText(QString::fromStdString(strStageMsec(eval.nTokenizeMicroseconds())));
     m_pLabelAnalyzeMsec->setText(QString::fromStdString(strStageMsec(eval.nAnalyzeMicroseconds())));
@@ -560,7 +568,24 @@ void CDlgEvaluate::vShowRebalancing(CEvaluationOutcome& outcome) {
     if (m_bRunReports) vShowMessage(eval.strMessage());
     return;
   }
+  vShowDisplayTree(outcome, true);
+}
+
+void CDlgEvaluate::vSetTreeHistory(CTreeHistory* pHistory) {
+  m_pHistory = pHistory != nullptr ? pHistory : m_pOwnHistory.get();
+}
+
+// Compared while the tree's tokens are alive; the window's new tree clears
+// the line, so the outcome is shown after it.
+void CDlgEvaluate::vShowDisplayTree(CEvaluationOutcome& outcome, bool bRebalanced) {
+  std::optional<CTreeChangeCount> changes;
+  if (outcome.pDisplay) {
+    changes = m_pHistory->markChanges(*outcome.pDisplay, m_strRunSample,
+                                      m_pCompiler->atoms().strAtomName(nSelectedRule()),
+                                      bRebalanced);
+  }
   m_pWndParseTree->SetTree(std::move(outcome.pDisplay));
+  m_pChangesBar->vShowCount(changes);
 }
 
 void CDlgEvaluate::vSampleChanged() {

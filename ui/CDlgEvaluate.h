@@ -43,6 +43,8 @@ class CEvaluationWorker;
 class CLexorbisDoc;
 class CLexorbisView;
 class CParseTreeWnd;
+class CTreeChangesBar;
+class CTreeHistory;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -87,6 +89,12 @@ class CDlgEvaluate : public QDialog {
   // The tree of the last evaluation, or none; none while a run goes.
   const cxaParseBranch* pTree() const;
   CParseTreeWnd* parseTreeWnd() const { return m_pWndParseTree; }
+  CTreeChangesBar* changesBar() const { return m_pChangesBar; }
+  // The trees earlier evaluations showed, for "what changed": kept by the
+  // owner across dialogs, so that an evaluation after an edit of the grammar
+  // compares with the one before it. Not owned; must outlive the dialog.
+  // Without one the dialog compares only within itself.
+  void vSetTreeHistory(CTreeHistory* pHistory);
   // A run was started and its result has not arrived yet.
   bool bRunning() const { return m_nRunning != 0; }
   const CEvaluationWorker& worker() const { return *m_pWorker; }
@@ -126,6 +134,7 @@ class CDlgEvaluate : public QDialog {
   // run the dialog no longer waits for is thrown away.
   void vOnOutcome(CEvaluationOutcome& outcome);
   void vShowEvaluation(CEvaluationOutcome& outcome);
+  void vShowDisplayTree(CEvaluationOutcome& outcome, bool bRebalanced);
   void vShowRebalancing(CEvaluationOutcome& outcome);
   // Stop: the run ends, its tree and times with it; the message line says
   // so when asked.
@@ -225,6 +234,10 @@ class CDlgEvaluate : public QDialog {
   QCheckBox* m_pCheckAsYouType = nullptr;
   QCheckBox* m_pCheckErrorBox = nullptr;
   QPushButton* m_pButtonSaveCase = nullptr;
+
+  CTreeChangesBar* m_pChangesBar = nullptr;
+  std::unique_ptr<CTreeHistory> m_pOwnHistory;
+  CTreeHistory* m_pHistory;  // not owned, or m_pOwnHistory
 
   // Last: it is destroyed first, so that no run outlives what it reports to.
   std::unique_ptr<CEvaluationWorker> m_pWorker;

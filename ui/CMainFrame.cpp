@@ -411,6 +411,7 @@ void CMainFrame::vUpdateRecentFileMenu() {
 void CMainFrame::vOpenEvaluateDialog(const CGrammarCase* pPreset) {
   CDlgEvaluate dlg(&m_pApp->document(), m_pApp->bParseTreeViewOn(), this);
   dlg.vSetGrammarView(m_pEditorView);
+  dlg.vSetTreeHistory(&m_treeHistory);
   if (pPreset != nullptr) {
     dlg.vPreset(pPreset->strRule, pPreset->strSample, pPreset->bRebalance);
   }

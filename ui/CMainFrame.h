@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/CLockKeys.h"
+#include "views/CTreeChanges.h"
 
 class CCasesPane;
 class CLeftView;
@@ -97,4 +98,6 @@ class CMainFrame final : public QMainWindow {
   std::vector<QAction*> m_vecRecentActions;
   EActiveView m_eActiveView = EActiveView::Editor;
   CLockKeys m_lockKeys;
+  // What the evaluation dialog compares a new tree with, across its runs.
+  CTreeHistory m_treeHistory;
 };

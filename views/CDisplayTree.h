@@ -51,6 +51,8 @@ class CDisplayNode {
   std::int32_t nSpan = 0;
   // The small fields last, so that a branch's flag fills the padding behind.
   bool bLeaf;
+  // New or covering other text since the last evaluation (CTreeChanges.h).
+  bool bChanged = false;
   CRgb crFill = kDisplayFillDefault;
   CRgb crFrame = kDisplayFrameDefault;
 

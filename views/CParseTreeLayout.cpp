@@ -4,25 +4,35 @@
 
 CBoxRect rcBox(const CTreeOrigin& origin, std::int32_t nColumn, std::int32_t nLevel,
                std::int32_t nSpan) {
-  const std::int32_t nLeftEdge = kTreeMarginX + origin.nOffsetX - origin.nScrollX;
-  const std::int32_t nTopEdge = kTreeMarginY + origin.nOffsetY - origin.nScrollY;
+  // Edges at 100 % in 64 bits, zoomed, then placed: a column far out on a
+  // wide tree must not overflow before the zoom brings it back.
+  const std::int64_t nLeft = std::int64_t{nColumn} * kTreeCellWidth + kTreeMarginX;
+  const std::int64_t nRight = std::int64_t{nColumn + std::int64_t{nSpan}} * kTreeCellWidth +
+                              kTreeMarginX - kTreeBoxGap;
+  const std::int64_t nTop = std::int64_t{nLevel} * kTreeCellHeight + kTreeMarginY;
+  const std::int64_t nBottom =
+      (std::int64_t{nLevel} + 1) * kTreeCellHeight + kTreeMarginY - kTreeBoxGap;
+  const std::int32_t nShiftX = origin.nOffsetX - origin.nScrollX;
+  const std::int32_t nShiftY = origin.nOffsetY - origin.nScrollY;
   CBoxRect rc;
-  rc.nLeft = nColumn * kTreeCellWidth + nLeftEdge;
-  rc.nRight = (nColumn + nSpan) * kTreeCellWidth + nLeftEdge - kTreeBoxGap;
-  rc.nTop = nLevel * kTreeCellHeight + nTopEdge;
-  rc.nBottom = (nLevel + 1) * kTreeCellHeight + nTopEdge - kTreeBoxGap;
+  rc.nLeft = nZoomed(nLeft, origin.nZoom) + nShiftX;
+  rc.nRight = nZoomed(nRight, origin.nZoom) + nShiftX;
+  rc.nTop = nZoomed(nTop, origin.nZoom) + nShiftY;
+  rc.nBottom = nZoomed(nBottom, origin.nZoom) + nShiftY;
   return rc;
 }
 
-CBoxRect rcMarker(const CBoxRect& rcOfBox) {
-  const std::int32_t nLeft = rcOfBox.nLeft - 3;
-  const std::int32_t nTop = rcOfBox.nBottom - 6;
-  return {nLeft, nTop, nLeft + kTreeMarkerSize, nTop + kTreeMarkerSize};
+CBoxRect rcMarker(const CBoxRect& rcOfBox, std::int32_t nZoom) {
+  const std::int32_t nLeft = rcOfBox.nLeft - nZoomedLength(3, nZoom);
+  const std::int32_t nTop = rcOfBox.nBottom - nZoomedLength(6, nZoom);
+  const std::int32_t nSize = nZoomedLength(kTreeMarkerSize, nZoom);
+  return {nLeft, nTop, nLeft + nSize, nTop + nSize};
 }
 
 CTreeCell cellAt(const CTreeOrigin& origin, std::int32_t x, std::int32_t y) {
-  return {(x + origin.nScrollX - origin.nOffsetX - kTreeMarginX) / kTreeCellWidth,
-          (y + origin.nScrollY - origin.nOffsetY - kTreeMarginY) / kTreeCellHeight};
+  const std::int32_t u = nUnzoomed(x + origin.nScrollX - origin.nOffsetX, origin.nZoom);
+  const std::int32_t v = nUnzoomed(y + origin.nScrollY - origin.nOffsetY, origin.nZoom);
+  return {(u - kTreeMarginX) / kTreeCellWidth, (v - kTreeMarginY) / kTreeCellHeight};
 }
 
 std::int32_t nContentWidth(std::int32_t nColumns) {
@@ -90,7 +100,8 @@ bool bOnMarkerCorner(const CDisplayNode& box, const CTreeOrigin& origin, std::in
                      std::int32_t y) {
   if (box.bLeaf) return false;
   const CBoxRect rc = rcBox(origin, box.nColumn, box.nLevel, box.nSpan);
-  return x < rc.nLeft + 6 && y >= rc.nBottom - 6;
+  const std::int32_t nCorner = nZoomedLength(6, origin.nZoom);
+  return x < rc.nLeft + nCorner && y >= rc.nBottom - nCorner;
 }
 
 void CParseTreeLayout::vClear() {
@@ -100,6 +111,7 @@ void CParseTreeLayout::vClear() {
   m_nLevels = 0;
   m_nFittedWidth = 0;
   m_nFittedHeight = 0;
+  m_nFittedZoom = kTreeZoomNone;
   m_horizontal = {};
   m_vertical = {};
 }
@@ -201,16 +213,22 @@ void CParseTreeLayout::vPlace(CDisplayBranch* pRoot) {
 }
 
 void CParseTreeLayout::vLayout(CDisplayBranch* pRoot, std::int32_t nClientWidth,
-                               std::int32_t nClientHeight) {
+                               std::int32_t nClientHeight, std::int32_t nZoom) {
   if (pRoot == nullptr) {
     vClear();
     return;
   }
   vPlace(pRoot);
+  vFit(nClientWidth, nClientHeight, nZoom);
+}
+
+void CParseTreeLayout::vFit(std::int32_t nClientWidth, std::int32_t nClientHeight,
+                            std::int32_t nZoom) {
   m_nFittedWidth = nContentWidth(m_nColumns);
   m_nFittedHeight = nContentHeight(m_nLevels);
-  m_horizontal = fitAxis(m_nFittedWidth, nClientWidth);
-  m_vertical = fitAxis(m_nFittedHeight, nClientHeight);
+  m_nFittedZoom = nZoom;
+  m_horizontal = fitAxis(nZoomed(m_nFittedWidth, nZoom), nClientWidth);
+  m_vertical = fitAxis(nZoomed(m_nFittedHeight, nZoom), nClientHeight);
 }
 
 const CPlacedBox* CParseTreeLayout::pFind(const CDisplayNode* pNode) const {

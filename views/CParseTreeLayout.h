@@ -15,6 +15,9 @@
 // as deep as the input is long, and a sample can have hundreds of thousands
 // of tokens: placing walks an explicit work list, and a paint looks only at
 // the levels and columns that reach into the client area.
+//
+// All of it can be zoomed (CTreeZoom.h): the origin carries the zoom, and
+// rectangles, cells and fits follow it; at 100 % nothing changes.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "views/CDisplayTree.h"
+#include "views/CTreeZoom.h"
 
 inline constexpr std::int32_t kTreeCellWidth = 50;   // one leaf column
 inline constexpr std::int32_t kTreeCellHeight = 25;  // one level
@@ -54,12 +58,14 @@ struct CBoxRect {
 };
 
 // What places the grid in the client area: the centring offsets of the last
-// layout and the scroll bars' positions.
+// layout and the scroll bars' positions, in zoomed pixels, and the zoom in
+// percent.
 struct CTreeOrigin {
   std::int32_t nOffsetX = 0;
   std::int32_t nOffsetY = 0;
   std::int32_t nScrollX = 0;
   std::int32_t nScrollY = 0;
+  std::int32_t nZoom = kTreeZoomNone;
 };
 
 struct CTreeCell {
@@ -72,10 +78,13 @@ struct CTreeCell {
 CBoxRect rcBox(const CTreeOrigin& origin, std::int32_t nColumn, std::int32_t nLevel,
                std::int32_t nSpan);
 // The marker of a branch's box: its top-left corner 3 pixels left of the box
-// and 6 above its bottom, so that it straddles the box's lower left corner.
-CBoxRect rcMarker(const CBoxRect& rcOfBox);
+// and 6 above its bottom, so that it straddles the box's lower left corner;
+// 9 pixels square. All three lengths are zoomed.
+CBoxRect rcMarker(const CBoxRect& rcOfBox, std::int32_t nZoom = kTreeZoomNone);
 // The cell under a client point. Divisions truncate toward zero, so the
-// margins left of and above the grid fall into column 0 and level 0.
+// margins left of and above the grid fall into column 0 and level 0. A point
+// lies in a box's zoomed rectangle exactly when the cell's tree point lies
+// in its rectangle at 100 %.
 CTreeCell cellAt(const CTreeOrigin& origin, std::int32_t x, std::int32_t y);
 
 std::int32_t nContentWidth(std::int32_t nColumns);
@@ -123,7 +132,8 @@ CDisplayNode* pHitTest(const CBoxGrid& grid, const CTreeOrigin& origin, std::int
                        std::int32_t y);
 // Whether a click at the point, taken to be in a cell of the branch's box,
 // falls on the marker's corner: left of the box's left edge + 6 and no higher
-// than 6 pixels above its bottom. Uses the place recorded at the last paint.
+// than 6 pixels above its bottom (zoomed). Uses the place recorded at the
+// last paint.
 bool bOnMarkerCorner(const CDisplayNode& box, const CTreeOrigin& origin, std::int32_t x,
                      std::int32_t y);
 
@@ -152,9 +162,13 @@ class CParseTreeLayout {
   // itself is not a box: its children form level 0). Keeps the fit as it was,
   // as expanding from the context menu does. Linear in the boxes placed.
   void vPlace(CDisplayBranch* pRoot);
-  // Places the tree and fits it to the client area. Without a tree the fit is
-  // empty: no offsets, no scrolling.
-  void vLayout(CDisplayBranch* pRoot, std::int32_t nClientWidth, std::int32_t nClientHeight);
+  // Places the tree and fits it to the client area at the zoom. Without a
+  // tree the fit is empty: no offsets, no scrolling.
+  void vLayout(CDisplayBranch* pRoot, std::int32_t nClientWidth, std::int32_t nClientHeight,
+               std::int32_t nZoom = kTreeZoomNone);
+  // Fits the boxes as placed to the client area at the zoom, without placing
+  // them again: what a zoom step needs.
+  void vFit(std::int32_t nClientWidth, std::int32_t nClientHeight, std::int32_t nZoom);
   void vClear();
 
   // The tree as placed.
@@ -167,9 +181,11 @@ class CParseTreeLayout {
   // first; only a node placed elsewhere since costs a scan.
   const CPlacedBox* pFind(const CDisplayNode* pNode) const;
 
-  // The tree as fitted at the last layout.
+  // The tree as fitted at the last layout: its size at 100 %, and the zoom
+  // the offsets and scroll ranges are for.
   std::int32_t nFittedWidth() const { return m_nFittedWidth; }
   std::int32_t nFittedHeight() const { return m_nFittedHeight; }
+  std::int32_t nFittedZoom() const { return m_nFittedZoom; }
   const CAxisFit& horizontal() const { return m_horizontal; }
   const CAxisFit& vertical() const { return m_vertical; }
 
@@ -196,6 +212,7 @@ class CParseTreeLayout {
   std::int32_t m_nLevels = 0;
   std::int32_t m_nFittedWidth = 0;
   std::int32_t m_nFittedHeight = 0;
+  std::int32_t m_nFittedZoom = kTreeZoomNone;
   CAxisFit m_horizontal;
   CAxisFit m_vertical;
 };

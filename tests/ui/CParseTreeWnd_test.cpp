@@ -95,6 +95,15 @@ CDisplayBranch& branchOf(const CDisplayBranch& branch, std::size_t n) {
   return static_cast<CDisplayBranch&>(childOf(branch, n));
 }
 
+// The window's own entries after the box's: zoom, find, export and copy.
+QStringList withViewEntries(QStringList entries, bool bTree) {
+  const QString strOff = bTree ? "" : " (off)";
+  entries << "-" << "Zoom in" + strOff << "Zoom out" + strOff << "Actual size (off)"
+          << "Fit to window" + strOff << "-" << "Find\u2026" << "Save tree as image\u2026" + strOff
+          << "Copy tree as text" + strOff;
+  return entries;
+}
+
 const QColor kWhite(255, 255, 255);
 const QColor kFill(204, 204, 204);
 const QColor kBelowHot(188, 188, 214);
@@ -129,8 +138,9 @@ class CParseTreeWndTest : public QObject {
     QVERIFY(wnd.pHot() == nullptr);
     QVERIFY(wnd.grid().empty());
     QCOMPARE(menuAt(wnd, QPoint(50, 30)),
-             QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
-                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
+             withViewEntries({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
+                              "Show raw token stream ...", "-", "Go to grammar line (off)"},
+                             false));
   }
 
   void threeLeavesAreCentredInOneRow() {
@@ -238,18 +248,22 @@ class CParseTreeWndTest : public QObject {
     const CDisplayBranch& root = *wnd.pRoot();
     const CDisplayBranch& e = branchOf(root, 0);
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, childOf(e, 0)))),
-             QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ...",
-                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
+             withViewEntries({"Expand (off)", "Collapse (off)", "-", "Show Properties ...",
+                              "Show raw token stream ...", "-", "Go to grammar line (off)"},
+                             true));
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, e))),
-             QStringList({"Expand (off)", "Collapse", "-", "Show Properties ...",
-                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
+             withViewEntries({"Expand (off)", "Collapse", "-", "Show Properties ...",
+                              "Show raw token stream ...", "-", "Go to grammar line (off)"},
+                             true));
     QCOMPARE(menuAt(wnd, ptInside(rcOf(wnd, branchOf(root, 1)))),
-             QStringList({"Expand", "Collapse (off)", "-", "Show Properties ...",
-                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
+             withViewEntries({"Expand", "Collapse (off)", "-", "Show Properties ...",
+                              "Show raw token stream ...", "-", "Go to grammar line (off)"},
+                             true));
     // Between boxes there is no box to act on.
     QCOMPARE(menuAt(wnd, QPoint(5, 5)),
-             QStringList({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
-                          "Show raw token stream ...", "-", "Go to grammar line (off)"}));
+             withViewEntries({"Expand (off)", "Collapse (off)", "-", "Show Properties ... (off)",
+                              "Show raw token stream ...", "-", "Go to grammar line (off)"},
+                             true));
   }
 
   void expandingFromTheMenuRepaintsButKeepsTheScrollRanges() {

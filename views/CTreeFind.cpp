@@ -1,0 +1,97 @@
+#include "views/CTreeFind.h"
+
+#include <algorithm>
+
+#include "views/CDisplayTree.h"
+
+namespace {
+
+char cFolded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Depth first, a branch before its children, with the root left out; fn
+// answers whether to go on.
+template <typename Fn>
+void vWalk(CDisplayBranch& root, Fn&& fn) {
+  struct Frame {
+    CDisplayBranch* pBranch;
+    std::size_t nNext;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.nNext == frame.pBranch->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    CDisplayNode* const pNode = frame.pBranch->children[frame.nNext++].get();
+    if (!fn(*pNode, stack)) return;
+    if (!pNode->bLeaf) stack.push_back({static_cast<CDisplayBranch*>(pNode), 0});
+  }
+}
+
+}  // namespace
+
+bool bLabelContains(std::string_view label, std::string_view text, bool bCaseSensitive) {
+  if (text.empty()) return true;
+  if (bCaseSensitive) return label.find(text) != std::string_view::npos;
+  const auto it = std::search(label.begin(), label.end(), text.begin(), text.end(),
+                              [](char a, char b) { return cFolded(a) == cFolded(b); });
+  return it != label.end();
+}
+
+bool bRevealBox(CDisplayBranch& root, const CDisplayNode* pBox) {
+  bool bExpanded = false;
+  vWalk(root, [&](CDisplayNode& node, const auto& stack) {
+    if (&node != pBox) return true;
+    for (std::size_t i = 1; i < stack.size(); ++i) {
+      if (!stack[i].pBranch->bExpanded) {
+        stack[i].pBranch->bExpanded = true;
+        bExpanded = true;
+      }
+    }
+    return false;
+  });
+  return bExpanded;
+}
+
+void CTreeFind::vSearch(CDisplayBranch* pRoot, std::string_view text, bool bCaseSensitive) {
+  vClear();
+  m_bSearched = !text.empty();
+  if (pRoot == nullptr || text.empty()) return;
+  vWalk(*pRoot, [&](CDisplayNode& node, const auto&) {
+    const bool bNeverShows =
+        !node.bLeaf && static_cast<const CDisplayBranch&>(node).bExpanded &&
+        static_cast<const CDisplayBranch&>(node).children.empty();
+    if (!bNeverShows && bLabelContains(node.strLabel, text, bCaseSensitive)) {
+      m_matches.push_back(&node);
+    }
+    return true;
+  });
+}
+
+void CTreeFind::vClear() {
+  m_matches.clear();
+  m_nCurrent = 0;
+  m_bSearched = false;
+}
+
+CDisplayNode* CTreeFind::pCurrent() const {
+  return m_matches.empty() ? nullptr : m_matches[m_nCurrent];
+}
+
+CDisplayNode* CTreeFind::pNext() {
+  if (m_matches.empty()) return nullptr;
+  m_nCurrent = (m_nCurrent + 1) % m_matches.size();
+  return pCurrent();
+}
+
+CDisplayNode* CTreeFind::pPrevious() {
+  if (m_matches.empty()) return nullptr;
+  m_nCurrent = (m_nCurrent + m_matches.size() - 1) % m_matches.size();
+  return pCurrent();
+}
+
+std::string CTreeFind::strStatus() const {
+  if (!m_bSearched) return {};
+  return std::to_string(nCurrent()) + " of " + std::to_string(nCount());
+}
