@@ -517,6 +517,8 @@ void CParseTreeWnd::vShowFound(CDisplayNode* pBox) {
     }
   }
   viewport()->update();
+  // The found box is the selection too, so the sample lights its text.
+  if (pBox != nullptr) vSetSelected(pBox);
   emit boxFound(pBox);
 }
 
