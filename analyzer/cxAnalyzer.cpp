@@ -153,7 +153,7 @@ std::size_t cxAnalyzer::FailKeyHash::operator()(const FailKey& k) const {
 
 void cxAnalyzer::vNextRound() {
   m_nSteps += m_nRound;  // the round just used up, the step that ended it included below
-  if (m_nSteps + 1 > m_nMaxSteps) {
+  if (m_nSteps + 1 > m_nBudget) {
     m_nRound = m_nRoundLeft = 0;
     vThrowBudget();
   }
@@ -161,13 +161,13 @@ void cxAnalyzer::vNextRound() {
     m_nRound = m_nRoundLeft = 0;
     vThrowCancelled();
   }
-  m_nRound = std::min<std::int64_t>(1024, m_nMaxSteps - m_nSteps);
+  m_nRound = std::min<std::int64_t>(1024, m_nBudget - m_nSteps);
   m_nRoundLeft = m_nRound - 1;  // this step is the round's first
 }
 
 void cxAnalyzer::vThrowBudget() const {
   const std::string strText =
-      "The parse took more than " + std::to_string(m_nMaxSteps) +
+      "The parse took more than " + std::to_string(m_nBudget) +
       " steps: the grammar backtracks too much on this sample. Mark the alternatives that "
       "begin alike with C, or raise the limit with --max-steps (in the workbench: Options, "
       "Engine Limits).";
@@ -384,6 +384,11 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
   vStartCounting();
+  const bool bDefault = m_nMaxSteps <= 0 || m_nMaxSteps == kDefaultMaxSteps;
+  m_nBudget = bDefault ? std::max<std::int64_t>(kDefaultMaxSteps,
+                                                kDefaultStepsPerToken *
+                                                    static_cast<std::int64_t>(list.nCount()))
+                       : m_nMaxSteps;
   if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
     std::int32_t n = 0;
     for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = p->pNext) m_pProfile->ordinals[p] = n++;

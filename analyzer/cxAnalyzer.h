@@ -116,8 +116,10 @@ class cxAnalyzer {
   static constexpr std::int32_t kDefaultMaxDepth = 10000;
   // Default bound on the steps of one parse (alternatives tried and elements
   // matched): some seconds of work, far beyond any grammar that does not
-  // backtrack without end.
+  // backtrack without end; or kDefaultStepsPerToken for each token, should
+  // that be more, so that a long sample parsed in linear time never meets it.
   static constexpr std::int64_t kDefaultMaxSteps = 200000000;
+  static constexpr std::int64_t kDefaultStepsPerToken = 100;
 
   // Does not take ownership; the atom table must outlive the analyzer.
   explicit cxAnalyzer(cxAtomTable& atoms);
@@ -158,6 +160,8 @@ class cxAnalyzer {
   void vExpect(std::int32_t nAtom, const cxToken* pToken, const cxTokenList& list) const;
   void vSetMaxDepth(std::int32_t nMaxDepth) { m_nMaxDepth = nMaxDepth; }
   std::int32_t nMaxDepth() const { return m_nMaxDepth; }
+  // 0, or kDefaultMaxSteps itself, is the default bound; any other value is
+  // the bound exactly.
   void vSetMaxSteps(std::int64_t nMaxSteps) { m_nMaxSteps = nMaxSteps; }
   std::int64_t nMaxSteps() const { return m_nMaxSteps; }
   // A flag another thread may set to stop the parse (ERR_CANCELLED); not
@@ -254,6 +258,7 @@ class cxAnalyzer {
   bool m_bFailureMemo = true;
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
+  std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress
   std::int64_t m_nSteps = 0;      // in the rounds already ended
   std::int64_t m_nRound = 0;      // steps the present round holds
   std::int64_t m_nRoundLeft = 0;  // of them, not yet taken
