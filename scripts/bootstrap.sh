@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, from Debian packages, when it is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libbenchmark-dev
+packages=(g++ cmake ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libbenchmark-dev
   clang libclang-rt-dev libgoogle-perftools-dev dpkg-dev file help2man desktop-file-utils shared-mime-info
   libxml2-utils neovim python3)
 

@@ -74,7 +74,8 @@ const std::vector<CMenuEntry>& mainMenu() {
 const std::vector<CMenuEntry>& contextMenus() {
   static const std::vector<CMenuEntry> menus = {
       popup("tv-Context", {item(ID_TV_EXPAND, "Expand"), item(ID_TV_COLLAPSE, "Collapse"),
-                           separator(), item(ID_TV_PROPERTIES, "Show Properties ...")}),
+                           separator(), item(ID_TV_PROPERTIES, "Show Properties ..."),
+                           item(ID_TV_DIAGRAM, "Show diagram")}),
       popup("ltr-Context", {item(ID_TV_EXPAND, "Expand"), item(ID_TV_COLLAPSE, "Collapse"),
                             separator(), item(ID_TV_PROPERTIES, "Show Properties ..."),
                             item(ID_SHOW_TOKENS, "Show raw token stream ...")}),

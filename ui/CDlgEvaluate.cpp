@@ -32,6 +32,7 @@
 #include "document/CLexorbisDoc.h"
 #include "ui/CCommands.h"
 #include "ui/CDialogUnits.h"
+#include "ui/CDlgProfile.h"
 #include "ui/CEngineLimitsSettings.h"
 #include "ui/CLexorbisView.h"
 #include "ui/CModal.h"
@@ -44,6 +45,7 @@
 #include "views/CEvaluation.h"
 #include "views/CEvaluationWorker.h"
 #include "views/CGrammarLine.h"
+#include "views/CParseProfile.h"
 #include "views/CStageTiming.h"
 #include "views/CTreeChanges.h"
 #include "views/CTreeSampleLink.h"
@@ -284,8 +286,16 @@ void CDlgEvaluate::vCreateControls() {
   m_pLabelTokenizeMsec = label("", 83, 58);
   m_pLabelTokenizeMsec->setObjectName(QStringLiteral("labelTokenizeMsec"));
   label("Analyzing stage msec:", 149, 71);
-  m_pLabelAnalyzeMsec = label("", 225, 81);
+  m_pLabelAnalyzeMsec = label("", 225, 46);
   m_pLabelAnalyzeMsec->setObjectName(QStringLiteral("labelAnalyzeMsec"));
+  // Under Cancel, at the end of the times it is about.
+  m_pButtonProfile = new QPushButton(QStringLiteral("Profile"), this);
+  m_pButtonProfile->setObjectName(QStringLiteral("buttonProfile"));
+  m_pButtonProfile->setGeometry(du.rect(271, 255 + kMoved, 46, 14));
+  m_pButtonProfile->setAutoDefault(false);
+  m_pButtonProfile->setToolTip(
+      QStringLiteral("Run the last evaluation again and show where its steps went"));
+  connect(m_pButtonProfile, &QPushButton::clicked, this, &CDlgEvaluate::OnProfile);
 
   // The parse tree window takes the frame's place, on top of it.
   m_pWndParseTree = new CParseTreeWnd(m_pCompiler, this);
@@ -426,6 +436,7 @@ void CDlgEvaluate::vStartEvaluation(bool bReport, bool bRebalance) {
     job.options.nMaxDepth = limits.nMaxDepth;
   }
   job.bDisplayTree = m_bShowParseTree;
+  m_nRunRule = nRule;
   m_nRunChanges = m_nSampleChanges;
   m_nRunning = m_pWorker->nSubmit(std::move(job));
   vBeginBusy(bReport);
@@ -459,6 +470,7 @@ void CDlgEvaluate::vBeginBusy(bool bReport) {
   // drops: no hover, menu or properties until the result is in.
   m_pWndParseTree->setEnabled(false);
   m_pButtonRebalance->setEnabled(false);
+  m_pButtonProfile->setEnabled(false);
   vHighlightBox(nullptr, false);
   // A run replacing one still going keeps its indicator on.
   if (!m_pBusyPanel->isVisible()) m_busyTimer.start();
@@ -483,6 +495,7 @@ void CDlgEvaluate::vEndBusy() {
   m_pButtonEvaluate->setText(QStringLiteral("Evaluate"));
   m_bStopOffered = false;
   m_pButtonRebalance->setEnabled(true);
+  m_pButtonProfile->setEnabled(true);
   m_pWndParseTree->setEnabled(true);
 }
 
@@ -519,10 +532,18 @@ void CDlgEvaluate::vOnOutcome(CEvaluationOutcome& outcome) {
   // What was shown goes, on the worker; the boxes before their tree.
   m_pWorker->vDispose(m_pWndParseTree->pTakeTree(), std::move(m_pEval));
   m_pEval = std::move(outcome.pEvaluation);
+  // Counting slows a run down: the times shown stay those of the run the
+  // profile repeats.
+  const QString qstrTimes[] = {m_pLabelTokenizeMsec->text(), m_pLabelAnalyzeMsec->text()};
   if (outcome.bRebalanced) {
     vShowRebalancing(outcome);
   } else {
     vShowEvaluation(outcome);
+  }
+  if (outcome.pProfile != nullptr) {
+    m_pLabelTokenizeMsec->setText(qstrTimes[0]);
+    m_pLabelAnalyzeMsec->setText(qstrTimes[1]);
+    vShowProfile(*outcome.pProfile);
   }
   emit evaluationFinished();
 }
@@ -812,17 +833,71 @@ void CDlgEvaluate::vGoToGrammarLine(const CDisplayNode* pBox) {
     vSetMessageLine(QStringLiteral("No grammar line made this box."), false);
     return;
   }
+  vSelectGrammarLine(line.nLine, line.strText);
+}
+
+void CDlgEvaluate::vSelectGrammarLine(std::int32_t nLine, const std::string& strText) {
   const std::int32_t nShown =
-      m_pGrammarView != nullptr ? m_pGrammarView->nSelectGrammarLine(line.nLine, line.strText) : -1;
-  const QString qstrText = qstrFromBytes(line.strText);
+      m_pGrammarView != nullptr ? m_pGrammarView->nSelectGrammarLine(nLine, strText) : -1;
+  const QString qstrText = qstrFromBytes(strText);
   if (nShown < 0) {
-    vSetMessageLine(QStringLiteral("Line %1 (not in the editor any more): %2")
-                        .arg(line.nLine + 1)
-                        .arg(qstrText),
-                    false);
+    vSetMessageLine(
+        QStringLiteral("Line %1 (not in the editor any more): %2").arg(nLine + 1).arg(qstrText),
+        false);
     return;
   }
   vSetMessageLine(QStringLiteral("Line %1: %2").arg(nShown + 1).arg(qstrText), false);
+}
+
+// ---- The profile ----
+
+void CDlgEvaluate::OnProfile() {
+  if (bRunning()) return;
+  if (m_pEval == nullptr || m_nRunRule == 0) {
+    vSetMessageLine(QStringLiteral("Evaluate first: the profile is of the last run."), false);
+    return;
+  }
+  // The parse is deterministic, so the same sample and rule run again count
+  // what the shown run did. The run's result replaces the shown one like
+  // any other, since its tokens replace the engine's.
+  CEvaluationJob job;
+  job.nRule = m_nRunRule;
+  job.strSample = m_strRunSample;
+  job.options.bRebalance = m_pEval->bRebalanced();
+  {
+    const CEvaluationOptions limits = limitsFromSettings();
+    job.options.nMaxSteps = limits.nMaxSteps;
+    job.options.nMaxDepth = limits.nMaxDepth;
+  }
+  job.bDisplayTree = m_bShowParseTree;
+  job.bProfile = true;
+  m_nRunChanges = m_nResultChanges;
+  m_nRunning = m_pWorker->nSubmit(std::move(job));
+  vBeginBusy(false);
+}
+
+CDlgProfile* CDlgEvaluate::profileDialog() const { return m_pDlgProfile; }
+
+void CDlgEvaluate::vShowProfile(const cxaProfile& profile) {
+  if (m_pDlgProfile == nullptr) {
+    m_pDlgProfile = new CDlgProfile(this);
+    connect(m_pDlgProfile, &CDlgProfile::grammarLineRequested, this,
+            [this](const CProfileRow& row) {
+              if (row.nLine <= 0) {
+                vSetMessageLine(QStringLiteral("No grammar line is known for this row."), false);
+                return;
+              }
+              vSelectGrammarLine(row.nLine - 1, row.strText);
+            });
+  }
+  const QString qstrRule = qstrFromBytes(m_pCompiler->atoms().strAtomName(m_nRunRule));
+  m_pDlgProfile->vSetProfile(profileOf(profile, *m_pDoc, m_strRunSample),
+                             QStringLiteral("The last run of the rule %1 on the sample (%2 bytes):")
+                                 .arg(qstrRule)
+                                 .arg(m_strRunSample.size()));
+  m_pDlgProfile->show();
+  m_pDlgProfile->raise();
+  m_pDlgProfile->activateWindow();
 }
 
 // ---- Remembering ----

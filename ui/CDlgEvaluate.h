@@ -22,10 +22,15 @@
 // newer run has begun, and it goes when the result of that run arrives, on
 // the worker, or with the dialog, which first stops a run.
 //
+// "Profile" evaluates the last run's sample and rule once more with the
+// parse's work counted per alternative, and shows the table in a window of
+// its own (CDlgProfile); ordinary runs are never counted.
+//
 // It can also be opened on a case of the grammar's case file (vPreset), and
 // "Save as case..." appends the sample with its result to that file.
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -35,7 +40,9 @@
 
 class cxCompiler;
 class cxaParseBranch;
+class cxaProfile;
 class CDialogUnits;
+class CDlgProfile;
 class CDisplayNode;
 class CEvaluation;
 struct CEvaluationOutcome;
@@ -79,6 +86,11 @@ class CDlgEvaluate : public QDialog {
   // the selected rule and the result to the grammar's case file. Offered
   // only for a document that has a path.
   void OnSaveAsCase();
+  // The button "Profile": runs the last run again, counted, and shows where
+  // its steps went. Says so on the message line when nothing was run.
+  void OnProfile();
+  // The window of the last profile; none before the first.
+  CDlgProfile* profileDialog() const;
   // Whether a case was appended while the dialog was open.
   bool bCaseSaved() const { return m_bCaseSaved; }
 
@@ -176,6 +188,10 @@ class CDlgEvaluate : public QDialog {
   void vApplyExtraSelections();
   void vSelectBoxAtCaret();
   void vGoToGrammarLine(const CDisplayNode* pBox);
+  // Selects the document line (from 0) in the editor and names it on the
+  // message line.
+  void vSelectGrammarLine(std::int32_t nLine, const std::string& strText);
+  void vShowProfile(const cxaProfile& profile);
 
   // Per grammar file: the sample, rule and rebalancing, as the dialog
   // closes and as it opens.
@@ -203,6 +219,7 @@ class CDlgEvaluate : public QDialog {
   bool m_bRunReports = false;
   bool m_bStopOffered = false;  // the Evaluate button says "Stop"
   std::string m_strRunSample;
+  std::int32_t m_nRunRule = 0;  // the rule of the last evaluation started
   // Changes of the sample so far, at the start of the run, and when the
   // shown result's run started.
   std::uint64_t m_nSampleChanges = 0;
@@ -234,6 +251,8 @@ class CDlgEvaluate : public QDialog {
   QCheckBox* m_pCheckAsYouType = nullptr;
   QCheckBox* m_pCheckErrorBox = nullptr;
   QPushButton* m_pButtonSaveCase = nullptr;
+  QPushButton* m_pButtonProfile = nullptr;
+  QPointer<CDlgProfile> m_pDlgProfile;  // a child, made at the first profile
 
   CTreeChangesBar* m_pChangesBar = nullptr;
   std::unique_ptr<CTreeHistory> m_pOwnHistory;

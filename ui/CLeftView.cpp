@@ -10,11 +10,16 @@
 
 #include "document/CLexorbisDoc.h"
 #include "ui/CCommands.h"
+#include "ui/CDiagramWnd.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CModal.h"
 #include "ui/CTextCodec.h"
+#include "analyzer/cxAtomTable.h"
+#include "compiler/cxCompiler.h"
+#include "views/CAtomNames.h"
 #include "views/CGrammarOutline.h"
+#include "views/CRuleDiagram.h"
 
 CLeftView::CLeftView(CLexorbisDoc& doc, QWidget* pParent) : QTreeWidget(pParent), m_pDoc(&doc) {
   setFont(fontDialog());
@@ -52,6 +57,7 @@ void CLeftView::FillTree() {
   for (const auto& pTop : outline.topItems()) {
     auto* const pItem = new QTreeWidgetItem(QStringList(qstrFromBytes(pTop->strText)));
     pItem->setData(0, kItemDataRole, pTop->nData);
+    pItem->setData(0, kItemKindRole, static_cast<int>(pTop->nKind));
     topItems.push_back(pItem);
     stack.push_back({pTop.get(), pItem});
   }
@@ -62,6 +68,7 @@ void CLeftView::FillTree() {
     for (const auto& pChild : pending.pSource->children) {
       auto* const pItem = new QTreeWidgetItem(QStringList(qstrFromBytes(pChild->strText)));
       pItem->setData(0, kItemDataRole, pChild->nData);
+      pItem->setData(0, kItemKindRole, static_cast<int>(pChild->nKind));
       children.push_back(pItem);
       stack.push_back({pChild.get(), pItem});
     }
@@ -101,13 +108,41 @@ void CLeftView::OnShowProperties() {
   nRunModal(dlg);
 }
 
+std::int32_t CLeftView::nTargetRule() const {
+  const QTreeWidgetItem* const pTarget = pCommandTarget();
+  // A definition's data is its custom id, which may equal some atom's.
+  if (pTarget == nullptr ||
+      pTarget->data(0, kItemKindRole).toInt() != static_cast<int>(EOutlineKind::Atom)) {
+    return 0;
+  }
+  const std::int32_t nAtom = pTarget->data(0, kItemDataRole).toInt();
+  const cxAtomTable& atoms = m_pDoc->compiler().atoms();
+  return nGrammarRuleAtom(atoms, atoms.strAtomName(nAtom)) == nAtom ? nAtom : 0;
+}
+
+void CLeftView::OnShowDiagram() {
+  const std::int32_t nRule = nTargetRule();
+  if (nRule == 0) return;
+  const CRuleDiagram diagram(m_pDoc->compiler(), m_pDoc->lines(), nRule);
+  // Beside the grammar, named after the rule.
+  const std::string& strGrammar = m_pDoc->GetPathName();
+  const std::size_t nSlash = strGrammar.find_last_of('/');
+  const std::string strFolder =
+      nSlash == std::string::npos ? std::string() : strGrammar.substr(0, nSlash + 1);
+  auto* const pWnd = new CDiagramWnd(diagram, strFolder + diagram.strRule() + ".svg", window());
+  pWnd->show();
+}
+
 void CLeftView::vRunContextMenu(QTreeWidgetItem* pItem, const QPoint& ptScreen) {
   m_pDropHighlight = pItem;
   viewport()->update();
 
   QMenu menu(this);
   const CMenuEntry* const pEntry = pContextMenu("tv-Context");
+  const bool bOnRule = nTargetRule() != 0;
   for (const CMenuEntry& entry : pEntry->children) {
+    // Only a rule has a diagram.
+    if (entry.nCommand == ID_TV_DIAGRAM && !bOnRule) continue;
     if (entry.nKind == CMenuEntry::Separator) {
       menu.addSeparator();
       continue;
@@ -129,6 +164,9 @@ void CLeftView::vRunContextMenu(QTreeWidgetItem* pItem, const QPoint& ptScreen) 
       break;
     case ID_TV_PROPERTIES:
       OnShowProperties();
+      break;
+    case ID_TV_DIAGRAM:
+      OnShowDiagram();
       break;
     default:
       break;

@@ -3,7 +3,8 @@
 // engine knows about the grammar (CGrammarOutline): four section items, the
 // atoms under them and each grammar rule's definitions under the rule. It is
 // rebuilt from scratch on every update of the document. Its context menu
-// ("tv-Context") expands or collapses an item or shows its properties.
+// ("tv-Context") expands or collapses an item or shows its properties, and
+// on a grammar rule opens its railroad diagram (CDiagramWnd).
 //
 // The document is borrowed and must outlive the view; the view attaches
 // itself to the document and detaches when destroyed.
@@ -23,6 +24,8 @@ class CLeftView final : public QTreeWidget, public CDocView {
   // The role under which every item keeps its data: 0 for the sections,
   // the atom id for atoms, the custom id for definitions.
   static constexpr int kItemDataRole = Qt::UserRole;
+  // What the item is, as an EOutlineKind.
+  static constexpr int kItemKindRole = Qt::UserRole + 1;
 
   explicit CLeftView(CLexorbisDoc& doc, QWidget* pParent = nullptr);
   ~CLeftView() override;
@@ -47,6 +50,10 @@ class CLeftView final : public QTreeWidget, public CDocView {
   void OnCollapse();
   // The properties of the target's data taken as an atom id, modally.
   void OnShowProperties();
+  // The target is a grammar rule: its atom id, else 0.
+  std::int32_t nTargetRule() const;
+  // Opens a window with the target rule's railroad diagram; not modal.
+  void OnShowDiagram();
   // Opens the context menu for the item (none: the selected one) at the
   // screen position, and carries out the chosen command.
   void vRunContextMenu(QTreeWidgetItem* pItem, const QPoint& ptScreen);

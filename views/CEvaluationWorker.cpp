@@ -123,6 +123,10 @@ std::unique_ptr<CEvaluationOutcome> CEvaluationWorker::pRun(CEvaluationJob& job)
     job.pRebalance->vRebalance(job.nRule);
     pOutcome->pEvaluation = std::move(job.pRebalance);
   } else {
+    if (job.bProfile) {
+      pOutcome->pProfile = std::make_unique<cxaProfile>();
+      options.pProfile = pOutcome->pProfile.get();
+    }
     pOutcome->pEvaluation = std::make_unique<CEvaluation>(m_compiler);
     pOutcome->pEvaluation->vRun(job.nRule, job.strSample, options);
   }

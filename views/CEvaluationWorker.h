@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer/cxaProfile.h"
 #include "views/CEvaluation.h"
 
 class cxCompiler;
@@ -40,6 +41,9 @@ struct CEvaluationJob {
   // Build the display tree of the result (the option "Parse tree view
   // activated during evaluation").
   bool bDisplayTree = true;
+  // Count the parse's work per alternative into the outcome's pProfile.
+  // Off for ordinary runs: counting slows the parse down.
+  bool bProfile = false;
   // When given, the job rebalances the tree of this earlier evaluation with
   // nRule instead of running a new one, and delivers it back.
   std::unique_ptr<CEvaluation> pRebalance;
@@ -52,6 +56,9 @@ struct CEvaluationOutcome {
   // Of pEvaluation's tree; null without a tree or without bDisplayTree. Its
   // boxes refer to that tree: destroy the display tree first.
   std::unique_ptr<CDisplayBranch> pDisplay;
+  // The counts of a job with bProfile; its rows point at the engine's rule
+  // definitions, which live as long as the engine's grammar.
+  std::unique_ptr<cxaProfile> pProfile;
 };
 
 class CEvaluationWorker {

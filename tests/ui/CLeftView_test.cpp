@@ -13,10 +13,14 @@
 
 #include "document/CLexorbisDoc.h"
 #include "document/CMemoryEditor.h"
+#include "analyzer/cxAtomTable.h"
+#include "compiler/cxCompiler.h"
+#include "ui/CDiagramWnd.h"
 #include "ui/CDlgProperties.h"
 #include "ui/CLeftView.h"
 #include "ui/CModal.h"
 #include "ui/CUiPrompter.h"
+#include "views/CRuleDiagram.h"
 
 namespace {
 
@@ -128,6 +132,7 @@ class CLeftViewTest : public QObject {
   void TheRightClickedItemIsTheTargetBeforeTheSelection();
   void WithoutATargetTheCommandsDoNothing();
   void ShowPropertiesTakesTheItemDataAsAtomId();
+  void ShowDiagramIsOfferedOnRulesAndOpensTheirDiagram();
   void ChangingTheSelectionAsksForTheEditor();
   void TheSelectionSpansTheRowAndLinesJoinTheItems();
 };
@@ -230,6 +235,48 @@ void CLeftViewTest::ShowPropertiesTakesTheItemDataAsAtomId() {
   QCOMPARE(dialogs.texts.size(), std::size_t(2));
   QCOMPARE(dialogs.texts[0], std::string("<NULL>"));
   QVERIFY(dialogs.texts[1].find("MType:\t\tATM_MTYPE_RULE\r\n") != std::string::npos);
+}
+
+void CLeftViewTest::ShowDiagramIsOfferedOnRulesAndOpensTheirDiagram() {
+  // Definitions are no rules, though their data, a custom id, may equal a
+  // rule's atom id: here the first one's 4 is sum's.
+  Bench bench(
+      "[tokens]\n20:while\n[seperators]\n0: \n10:+\n[rules]\n30:numbers\n[grammar]\n"
+      "4:{sum}=10:{number!}{+$}{sum}\n5:{sum}=20:{number!}\n");
+  QCOMPARE(bench.pItem("[grammar]/sum/{number!}{+$}{sum}")->data(0, CLeftView::kItemDataRole),
+           bench.pItem("[grammar]/sum")->data(0, CLeftView::kItemDataRole));
+  const struct {
+    const char* pszItem;
+    bool bOffered;
+  } rows[] = {
+      {"[grammar]/sum", true},
+      {"[grammar]", false},
+      {"[grammar]/sum/{number!}{+$}{sum}", false},
+      {"[grammar]/sum/{number!}", false},
+      {"[seperators]/+$", false},
+      {"[rules]/number!", false},
+  };
+  for (const auto& row : rows) {
+    QTreeWidgetItem* const pItem = bench.pItem(QString::fromLatin1(row.pszItem));
+    QVERIFY2(pItem != nullptr, row.pszItem);
+    MenuAnswer menu(QString{});
+    bench.tree.vRunContextMenu(pItem, {});
+    QVERIFY2(menu.texts.contains("Show diagram") == row.bOffered, row.pszItem);
+    QCOMPARE(menu.texts.mid(0, 4), QStringList({"Expand", "Collapse", "-", "Show Properties ..."}));
+  }
+
+  MenuAnswer menu(QStringLiteral("Show diagram"));
+  bench.tree.vRunContextMenu(bench.pItem("[grammar]/sum"), {});
+  const QList<CDiagramWnd*> windows = bench.tree.findChildren<CDiagramWnd*>();
+  QCOMPARE(windows.size(), 1);
+  QVERIFY(windows[0]->isVisible());
+  QCOMPARE(windows[0]->strRule(), std::string("sum"));
+  const std::int32_t nSum = bench.doc.compiler().atoms().nAtomByName("sum");
+  QCOMPARE(windows[0]->strSvg(), CRuleDiagram(bench.doc.compiler(), bench.doc.lines(), nSum).strSvg());
+  // A new document takes nothing from the window.
+  bench.doc.OnNewDocument();
+  QCOMPARE(windows[0]->strRule(), std::string("sum"));
+  windows[0]->close();
 }
 
 void CLeftViewTest::ChangingTheSelectionAsksForTheEditor() {

@@ -168,3 +168,24 @@ TEST(CEvaluationWorker, ARebalancingJobReshapesTheTreeItIsGiven) {
   ASSERT_NE(out.pDisplay, nullptr);
   EXPECT_NE(strPrintDisplayTree(*out.pDisplay), strBefore);
 }
+
+TEST(CEvaluationWorker, OnlyAProfileJobCountsTheWorkPerAlternative) {
+  Harness h;
+  h.worker.nSubmit(h.job("1 + 2"));
+  ASSERT_TRUE(h.bAwait(1));
+  EXPECT_EQ(h.outcomes[0]->pProfile, nullptr);
+
+  CEvaluationJob job = h.job("1 + 2");
+  job.bProfile = true;
+  h.worker.nSubmit(std::move(job));
+  ASSERT_TRUE(h.bAwait(2));
+  const CEvaluationOutcome& out = *h.outcomes[1];
+  ASSERT_TRUE(out.pEvaluation->bMatched());
+  ASSERT_NE(out.pDisplay, nullptr);  // shown as any other run
+  ASSERT_NE(out.pProfile, nullptr);
+  std::int64_t nMatched = 0;
+  for (const auto& entry : out.pProfile->rows) nMatched += entry.second.nMatched;
+  // e{e{t{1}} + t{2}}: two matches of e, two of t.
+  EXPECT_EQ(nMatched, 4);
+  EXPECT_GT(out.pProfile->nSteps, 0);
+}
