@@ -49,20 +49,7 @@ bool bReadInput(const std::string& strInput, std::string& strText) {
     nUsageError("Could not read the file '" + strInput + "': " + strReason + ".");
     return false;
   }
-  char buffer[65536];
-  std::size_t nRead = 0;
-  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-    if (strText.size() + nRead > kMaxReadBytes) {
-      nUsageError("Could not read standard input: " + strTooLargeReason() + ".");
-      return false;
-    }
-    strText.append(buffer, nRead);
-  }
-  if (std::ferror(stdin)) {
-    nUsageError("Could not read standard input.");
-    return false;
-  }
-  return true;
+  return bReadStandardInput(strText);
 }
 
 // The name that messages give the sample: its file, or "<stdin>".

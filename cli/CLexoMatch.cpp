@@ -74,21 +74,6 @@ int nProcessors() {
   return nHardware > 0 ? static_cast<int>(nHardware) : 1;
 }
 
-bool bReadStandardInput(std::string& strText) {
-  char buffer[65536];
-  std::size_t nRead = 0;
-  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-    if (strText.size() + nRead > kMaxReadBytes) {
-      nUsageError("Could not read standard input: " + strTooLargeReason() + ".");
-      return false;
-    }
-    strText.append(buffer, nRead);
-  }
-  if (!std::ferror(stdin)) return true;
-  nUsageError("Could not read standard input.");
-  return false;
-}
-
 // name-list -> { name? (LF | CR LF) }: empty lines are skipped, and a name
 // cannot hold a NUL byte, which would cut it short when the file is opened.
 bool bSplitNames(const std::string& strText, const std::string& strSource,

@@ -1,10 +1,12 @@
 #include "cli/COpenGrammar.h"
 
+#include <cstdio>
 #include <iostream>
 #include <utility>
 #include <vector>
 
 #include "cli/CLexoCommands.h"
+#include "document/CGrammarFile.h"
 #include "foundation/ctkText.h"
 #include "views/CAtomNames.h"
 
@@ -36,4 +38,19 @@ int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName) {
   nUsageError("no grammar rule named '" + strName + "'");
   return nUsageError(names.empty() ? std::string("the grammar has no rules")
                                    : "the grammar's rules: " + strList);
+}
+
+bool bReadStandardInput(std::string& strText) {
+  char buffer[65536];
+  std::size_t nRead = 0;
+  while ((nRead = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    if (strText.size() + nRead > kMaxReadBytes) {
+      nUsageError("Could not read standard input: " + strTooLargeReason() + ".");
+      return false;
+    }
+    strText.append(buffer, nRead);
+  }
+  if (!std::ferror(stdin)) return true;
+  nUsageError("Could not read standard input.");
+  return false;
 }

@@ -21,6 +21,10 @@ struct COpenGrammar {
 // subcommand but check and renumber does.
 std::unique_ptr<COpenGrammar> pOpen(const std::string& strPath, bool bReport);
 
+// Reads all of standard input, refusing more than the engine can address;
+// false after reporting why (LEXO_USAGE is the caller's status then).
+bool bReadStandardInput(std::string& strText);
+
 // Says that the grammar has no rule of that name, and which it has;
 // returns LEXO_USAGE.
 int nNoSuchRule(const cxAtomTable& atoms, const std::string& strName);
