@@ -136,14 +136,6 @@ std::string strCycleText(const NestingUnwind& unwind, const cxAtomTable& atoms) 
 
 }  // namespace
 
-std::vector<cxaParseEvent> cxaMemoEntry::vecAllEvents() const {
-  cxaEventStore one;
-  one.push_back(memoEvent(this));
-  std::vector<cxaParseEvent> out;
-  vExpandInto(one, 0, 1, [&](const cxaParseEvent& e) { out.push_back(e); });
-  return out;
-}
-
 std::size_t cxAnalyzer::FailKeyHash::operator()(const FailKey& k) const {
   std::size_t h = std::hash<const void*>()(k.pStart);
   h = h * 1000003u ^ std::hash<const void*>()(k.pFirstToken);
@@ -174,9 +166,8 @@ void cxAnalyzer::vThrowBudget() const {
   throw cxAnalyzerException(ANERR_BUDGET_EXCEEDED, strText.c_str());
 }
 
-void cxAnalyzer::vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken,
-                                 const cxTokenList& list) {
-  if (m_pProfile == nullptr) return;
+void cxAnalyzer::vNoteReached(const cxaRuleDef* pDef, const cxToken* pToken,
+                              const cxTokenList& list) {
   cxaProfileRow& r = m_pProfile->row(pDef);
   if (r.bFurthestAtEnd) return;
   if (list.bIsEnd(pToken)) {

@@ -99,9 +99,6 @@ class cxaMemoEntry {
   // proportion to the sample rather than to its square.
   std::vector<cxaParseEvent> events;
   std::uint32_t nKey = 0;
-
-  // All events of the phrase in order, nested ones included.
-  std::vector<cxaParseEvent> vecAllEvents() const;
 };
 
 struct cxaUnitRule {
@@ -187,8 +184,11 @@ class cxAnalyzer {
     vStep();
     if (m_pProfile != nullptr) ++m_pProfile->row(pDef).nSteps;
   }
-  // A failed attempt of an alternative got as far as pToken.
-  void vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list);
+  // A failed attempt of an alternative got as far as pToken. Tested here,
+  // inline: failing attempts are the parser's commonest path.
+  void vProfileReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list) {
+    if (m_pProfile != nullptr) vNoteReached(pDef, pToken, list);
+  }
   // Whether alternatives that make no branch note in the result that they
   // matched (PEV_USED), for coverage; off by default.
   void vSetNoteUses(bool bOn) { m_bNoteUses = bOn; }
@@ -225,6 +225,7 @@ class cxAnalyzer {
   // Ends a round of steps: books it, throws past the budget or once
   // cancelled, and starts the next round.
   void vNextRound();
+  void vNoteReached(const cxaRuleDef* pDef, const cxToken* pToken, const cxTokenList& list);
   void vStartCounting() {
     m_nSteps = 0;
     m_nRound = m_nRoundLeft = 0;

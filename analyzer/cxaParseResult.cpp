@@ -97,13 +97,8 @@ void cxaParseResult::vCopyRange(std::int32_t nFirst, std::int32_t nEnd,
 }
 
 void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
-  vAppendEvents(vec, 0, vec.size());
-}
-
-void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec, std::size_t nFrom,
-                                   std::size_t nTo) {
   vFlushMarks();
-  for (std::size_t i = nFrom; i < nTo; ++i) m_events.push_back(vec[i]);
+  for (const cxaParseEvent& e : vec) m_events.push_back(e);
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {

@@ -174,8 +174,6 @@ class cxaParseResult {
   // (ERR_COMPILER_UNSPECIFIED) for a range outside the events.
   void vCopyRange(std::int32_t nFirst, std::int32_t nEnd, std::vector<cxaParseEvent>& vecOut) const;
   void vAppendEvents(const std::vector<cxaParseEvent>& vec);
-  // Appends events nFrom up to nTo of vec.
-  void vAppendEvents(const std::vector<cxaParseEvent>& vec, std::size_t nFrom, std::size_t nTo);
   // The memoised phrases whose events stand in this result, disjoint and in
   // order, so that the entry of an enclosing phrase can refer to them rather
   // than copy them. A rollback drops those it cut into.

@@ -54,11 +54,11 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
   const cxToken* pEndMarker = list.pEnd();
   cxToken* cur = pPos;
   bool bMatched = true;
-  const cxToken* pReached = pPos;  // where a failure got to, for the profile
   bool bAtEnd = false;
+  // The element's token; after a failure, where the attempt got to.
+  cxToken* pToken = pPos;
   for (std::int32_t i = 0; i < nCount; ++i) {
     std::int32_t a;
-    cxToken* pToken;
     if (i == 0 && nFirst != 0) {
       a = nFirst;
       pToken = pFirstToken;
@@ -76,7 +76,6 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
     }
     if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
     analyzer.vStepIn(this);
-    if (pToken != nullptr) pReached = pToken;
 
     const cxAtomInfo& X = *apElements[i];
     if (X.nAtmType == a && X.nMType != ATM_MTYPE_RULE) {
@@ -128,7 +127,8 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
   }
 
   if (!bMatched) {
-    analyzer.vProfileReached(this, bAtEnd ? pEndMarker : pReached, list);
+    const cxToken* const pReached = bAtEnd ? pEndMarker : (pToken != nullptr ? pToken : pPos);
+    analyzer.vProfileReached(this, pReached, list);
     if (pResult != nullptr) pResult->vRollback();
     return false;
   }
