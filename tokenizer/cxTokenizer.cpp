@@ -74,6 +74,7 @@ void cxTokenizer::vSetTop() {
   m_pTopStream = pTop != nullptr && typeid(*pTop) == typeid(cxCharStream)
                      ? static_cast<cxCharStream*>(pTop)
                      : nullptr;
+  m_pTopBase = dynamic_cast<const cxCharSourceBase*>(pTop);
 }
 
 void cxTokenizer::vPopInput(cxCharSource* pSource) {
@@ -104,9 +105,6 @@ void cxTokenizer::vReset() {
   m_context.vFullReset();
   m_context.strPending.clear();
   m_context.nFlags = 0;
-  m_pLocSource = nullptr;
-  m_pLocBase = nullptr;
-  m_nLocLine = m_nLocLineStart = 0;
   m_map.vAttachTokenizer(1, this);
 }
 
@@ -119,42 +117,27 @@ void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
   m_pSink->nOnToken(strText, pRule, pSource);
 }
 
+// Mostly the token starts on the line being read, or on the one before when
+// the look-ahead has just passed a line end: both without a search. A token
+// of several lines (a comment, a string) is looked up in the line map.
 void cxTokenizer::vLocate(const cxCharSource& source) {
   const std::int32_t nStart = m_span.nStart;
-  if (m_pLocSource != &source) {
-    m_pLocBase = dynamic_cast<const cxCharSourceBase*>(&source);
-  }
-  // Mostly the token starts on the line being read, or on the line before
-  // when the look-ahead has just passed a line end.
-  if (m_pLocBase != nullptr) {
-    std::int32_t nLine = m_pLocBase->nCurrentLine();
-    std::int32_t nLineStart = m_pLocBase->nCurrentLineStart();
+  std::int32_t nLine = -1;
+  std::int32_t nLineStart = -1;
+  if (m_pTopBase != nullptr) {
+    nLine = m_pTopBase->nCurrentLine();
+    nLineStart = m_pTopBase->nCurrentLineStart();
     if (nStart < nLineStart && nLine > 0) {
       --nLine;
       nLineStart = source.nPositionOfLine(nLine);
     }
-    if (nLineStart >= 0 && nStart >= nLineStart) {
-      m_pLocSource = &source;
-      m_nLocLine = nLine;
-      m_nLocLineStart = nLineStart;
-      m_span.nLine = nLine + 1;
-      m_span.nCol = nStart - nLineStart + 1;
-      return;
-    }
   }
-  if (m_pLocSource != &source || nStart < m_nLocLineStart) {
-    m_pLocSource = &source;
-    m_nLocLine = source.nLineOfPosition(nStart);
-    m_nLocLineStart = std::max(source.nPositionOfLine(m_nLocLine), 0);
+  if (nLineStart < 0 || nStart < nLineStart) {
+    nLine = source.nLineOfPosition(nStart);
+    nLineStart = std::max(source.nPositionOfLine(nLine), 0);
   }
-  for (;;) {
-    const std::int32_t nNext = source.nPositionOfLine(m_nLocLine + 1);
-    if (nNext < 0 || nNext > nStart) break;
-    ++m_nLocLine;
-    m_nLocLineStart = nNext;
-  }
-  m_span.nLine = m_nLocLine + 1;
-  m_span.nCol = nStart - m_nLocLineStart + 1;
+  m_span.nLine = nLine + 1;
+  m_span.nCol = nStart - nLineStart + 1;
 }
 
 void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,

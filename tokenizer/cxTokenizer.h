@@ -114,10 +114,6 @@ class cxTokenizer {
   // Stream offset of the first pending character.
   std::int32_t m_nPendingOrigin = 0;
   cxTokenSpan m_span;
-  // The line last located, so that locating tokens in input order costs a
-  // step per line rather than a search per token.
-  const cxCharSource* m_pLocSource = nullptr;
-  const cxCharSourceBase* m_pLocBase = nullptr;  // the same, when it keeps lines
-  std::int32_t m_nLocLine = 0;       // 0-based
-  std::int32_t m_nLocLineStart = 0;
+  // The top input when it keeps its line: tokens are placed without a search.
+  const cxCharSourceBase* m_pTopBase = nullptr;
 };
