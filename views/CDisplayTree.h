@@ -76,6 +76,42 @@ class CDisplayBranch final : public CDisplayNode {
   std::vector<std::unique_ptr<CDisplayNode>> children;
 };
 
+// What a visit says of the box it was given.
+enum class EBoxVisit {
+  Enter,  // go on, into the box's children when it is a branch
+  Skip,   // go on, past its children
+  Stop,   // end the walk
+};
+
+// A branch on the path of a walk, and the index of its next child (the box
+// being visited is at nNext - 1 in the innermost one).
+struct CBoxFrame {
+  CDisplayBranch* pBranch;
+  std::size_t nNext;
+};
+
+// Every box below the root, depth first, a branch before its children, the
+// root left out; fn(box, path) with path the branches from the root down to
+// the box's parent. Without recursion: display trees are as deep as their
+// parse trees.
+template <typename Fn>
+void vVisitBoxes(CDisplayBranch& root, Fn&& fn) {
+  std::vector<CBoxFrame> path{{&root, 0}};
+  while (!path.empty()) {
+    CBoxFrame& frame = path.back();
+    if (frame.nNext == frame.pBranch->children.size()) {
+      path.pop_back();
+      continue;
+    }
+    CDisplayNode* const pNode = frame.pBranch->children[frame.nNext++].get();
+    const EBoxVisit eVisit = fn(*pNode, static_cast<const std::vector<CBoxFrame>&>(path));
+    if (eVisit == EBoxVisit::Stop) return;
+    if (eVisit == EBoxVisit::Enter && !pNode->bLeaf) {
+      path.push_back({static_cast<CDisplayBranch*>(pNode), 0});  // invalidates frame
+    }
+  }
+}
+
 // The text `lexo parse` prints: one line per box the window would draw, depth
 // first; the root itself is not drawn, so its children stand at indentation 0
 // and each level adds two blanks. A branch prints its label, a leaf its label

@@ -8,27 +8,6 @@ namespace {
 
 char cFolded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Depth first, a branch before its children, with the root left out; fn
-// answers whether to go on.
-template <typename Fn>
-void vWalk(CDisplayBranch& root, Fn&& fn) {
-  struct Frame {
-    CDisplayBranch* pBranch;
-    std::size_t nNext;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.nNext == frame.pBranch->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    CDisplayNode* const pNode = frame.pBranch->children[frame.nNext++].get();
-    if (!fn(*pNode, stack)) return;
-    if (!pNode->bLeaf) stack.push_back({static_cast<CDisplayBranch*>(pNode), 0});
-  }
-}
-
 }  // namespace
 
 bool bLabelContains(std::string_view label, std::string_view text, bool bCaseSensitive) {
@@ -41,15 +20,15 @@ bool bLabelContains(std::string_view label, std::string_view text, bool bCaseSen
 
 bool bRevealBox(CDisplayBranch& root, const CDisplayNode* pBox) {
   bool bExpanded = false;
-  vWalk(root, [&](CDisplayNode& node, const auto& stack) {
-    if (&node != pBox) return true;
-    for (std::size_t i = 1; i < stack.size(); ++i) {
-      if (!stack[i].pBranch->bExpanded) {
-        stack[i].pBranch->bExpanded = true;
+  vVisitBoxes(root, [&](CDisplayNode& node, const std::vector<CBoxFrame>& path) {
+    if (&node != pBox) return EBoxVisit::Enter;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      if (!path[i].pBranch->bExpanded) {
+        path[i].pBranch->bExpanded = true;
         bExpanded = true;
       }
     }
-    return false;
+    return EBoxVisit::Stop;
   });
   return bExpanded;
 }
@@ -58,14 +37,14 @@ void CTreeFind::vSearch(CDisplayBranch* pRoot, std::string_view text, bool bCase
   vClear();
   m_bSearched = !text.empty();
   if (pRoot == nullptr || text.empty()) return;
-  vWalk(*pRoot, [&](CDisplayNode& node, const auto&) {
+  vVisitBoxes(*pRoot, [&](CDisplayNode& node, const std::vector<CBoxFrame>&) {
     const bool bNeverShows =
         !node.bLeaf && static_cast<const CDisplayBranch&>(node).bExpanded &&
         static_cast<const CDisplayBranch&>(node).children.empty();
     if (!bNeverShows && bLabelContains(node.strLabel, text, bCaseSensitive)) {
       m_matches.push_back(&node);
     }
-    return true;
+    return EBoxVisit::Enter;
   });
 }
 

@@ -38,29 +38,19 @@ struct CPlace {
   std::size_t nIndex = 0;
 };
 
+// Among the boxes that show: through expanded branches only.
 bool bFind(CDisplayBranch& root, const CDisplayNode* pNode, CPlace& place) {
-  struct Frame {
-    CDisplayBranch* pBranch;
-    std::size_t nNext;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.nNext == frame.pBranch->children.size()) {
-      stack.pop_back();
-      continue;
+  bool bFound = false;
+  vVisitBoxes(root, [&](CDisplayNode& child, const std::vector<CBoxFrame>& path) {
+    if (&child == pNode) {
+      place = {path.back().pBranch, path.back().nNext - 1};
+      bFound = true;
+      return EBoxVisit::Stop;
     }
-    const std::size_t nIndex = frame.nNext++;
-    CDisplayNode* const pChild = frame.pBranch->children[nIndex].get();
-    if (pChild == pNode) {
-      place = {frame.pBranch, nIndex};
-      return true;
-    }
-    if (!pChild->bLeaf && static_cast<CDisplayBranch*>(pChild)->bExpanded) {
-      stack.push_back({static_cast<CDisplayBranch*>(pChild), 0});  // invalidates frame
-    }
-  }
-  return false;
+    const bool bOpen = !child.bLeaf && static_cast<CDisplayBranch&>(child).bExpanded;
+    return bOpen ? EBoxVisit::Enter : EBoxVisit::Skip;
+  });
+  return bFound;
 }
 
 }  // namespace
