@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "tokenizer/cxTokenizer.h"
 #include "tokenizer/cxTokenizerMap.h"
@@ -46,4 +47,26 @@ inline std::vector<std::string> tokenize(const cxTokenizerMap& map, const std::s
   while (!stream->bAtEnd()) tokenizer.vNextToken(false);
   tokenizer.vPopInput(stream.get());
   return sink.seen;
+}
+
+// The whole sample with the tokenizer's shortcuts on or off: the deliveries,
+// an engine error as "throw NAME", then the places, for the tests that
+// compare a fast path with the long way.
+inline std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::string& strSample,
+                                             bool bShortcuts) {
+  RecordingSink sink;
+  auto stream = pMakeStringStream(strSample);
+  cxTokenizer tokenizer(map, &sink);
+  sink.pTokenizer = &tokenizer;
+  tokenizer.vSetShortcuts(bShortcuts);
+  tokenizer.vPushInput(stream.get());
+  try {
+    while (!stream->bAtEnd()) tokenizer.vNextToken(false);
+  } catch (const ctkExceptionBase& e) {
+    sink.seen.push_back(std::string("throw ") + pszErrorName(e.nCode()));
+  }
+  tokenizer.vPopInput(stream.get());
+  std::vector<std::string> out = sink.seen;
+  out.insert(out.end(), sink.spans.begin(), sink.spans.end());
+  return out;
 }

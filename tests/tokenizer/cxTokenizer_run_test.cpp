@@ -22,25 +22,6 @@ constexpr const char* kJsonMap =
     "[tokens]\n8:true\n9:false\n10:null\n"
     "[rules]\n11:jsonstrings\n12:jsonnumbers\n13:linecomments,#,collect\n";
 
-std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::string& strSample,
-                                      bool bShortcuts) {
-  RecordingSink sink;
-  auto stream = pMakeStringStream(strSample);
-  cxTokenizer tokenizer(map, &sink);
-  sink.pTokenizer = &tokenizer;
-  tokenizer.vSetShortcuts(bShortcuts);
-  tokenizer.vPushInput(stream.get());
-  try {
-    while (!stream->bAtEnd()) tokenizer.vNextToken(false);
-  } catch (const ctkExceptionBase& e) {
-    sink.seen.push_back(std::string("throw ") + pszErrorName(e.nCode()));
-  }
-  tokenizer.vPopInput(stream.get());
-  std::vector<std::string> out = sink.seen;
-  out.insert(out.end(), sink.spans.begin(), sink.spans.end());
-  return out;
-}
-
 // Pieces of string content: plain text of many lengths, every escape, UTF-8
 // of every width, and the faults the rule refuses at their byte.
 const std::string kStringPieces[] = {

@@ -11,29 +11,6 @@
 #include "foundation/ctkErrors.h"
 #include "tests/tokenizer/TokenizerHarness.h"
 
-namespace {
-
-std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const std::string& strSample,
-                                      bool bShortcuts) {
-  RecordingSink sink;
-  auto stream = pMakeStringStream(strSample);
-  cxTokenizer tokenizer(map, &sink);
-  sink.pTokenizer = &tokenizer;
-  tokenizer.vSetShortcuts(bShortcuts);
-  tokenizer.vPushInput(stream.get());
-  try {
-    while (!stream->bAtEnd()) tokenizer.vNextToken(false);
-  } catch (const ctkExceptionBase& e) {
-    sink.seen.push_back(std::string("throw ") + pszErrorName(e.nCode()));
-  }
-  tokenizer.vPopInput(stream.get());
-  std::vector<std::string> out = sink.seen;
-  out.insert(out.end(), sink.spans.begin(), sink.spans.end());
-  return out;
-}
-
-}  // namespace
-
 TEST(cxTokenizerShortcuts, SameTokensAsTheLongWayOnRandomInput) {
   const std::string strAlphabet = "+=()/ *a b\"1 2\\<-\nd o((  ++";
   // The JSON and line kinds, with the characters that make and break them.
