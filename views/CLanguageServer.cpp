@@ -433,6 +433,17 @@ json CLanguageServer::initialize(const json& params) {
           {"serverInfo", {{"name", "lexo"}, {"version", m_strVersion}}}};
 }
 
+const CSymbolOccurrence* CLanguageServer::pSymbolAt(const json& params,
+                                                   const CServedDocument*& pDoc) {
+  pDoc = pDocument(params);
+  std::int32_t nLine = 0;
+  std::int32_t nByte = 0;
+  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte)) {
+    return nullptr;
+  }
+  return pDoc->symbols.pAt(nLine, nByte);
+}
+
 CLanguageServer::CServedDocument* CLanguageServer::pDocument(const json& params) {
   const std::string& strUri = params.at("textDocument").at("uri").get_ref<const std::string&>();
   const auto it = m_documents.find(strUri);
@@ -505,12 +516,8 @@ void CLanguageServer::vDidClose(const json& params) {
 }
 
 json CLanguageServer::hover(const json& params) {
-  const CServedDocument* const pDoc = pDocument(params);
-  std::int32_t nLine = 0;
-  std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
-    return nullptr;
-  const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
+  const CServedDocument* pDoc = nullptr;
+  const CSymbolOccurrence* const p = pSymbolAt(params, pDoc);
   if (p == nullptr) return nullptr;
   const std::string strText = pDoc->symbols.strDescription(p->nAtom);
   if (strText.empty()) return nullptr;
@@ -519,12 +526,8 @@ json CLanguageServer::hover(const json& params) {
 }
 
 json CLanguageServer::definition(const json& params) {
-  const CServedDocument* const pDoc = pDocument(params);
-  std::int32_t nLine = 0;
-  std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
-    return nullptr;
-  const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
+  const CServedDocument* pDoc = nullptr;
+  const CSymbolOccurrence* const p = pSymbolAt(params, pDoc);
   if (p == nullptr) return nullptr;
   json locations = json::array();
   for (const CSymbolOccurrence& o : pDoc->symbols.vecDefinitions(p->nAtom)) {
@@ -534,12 +537,8 @@ json CLanguageServer::definition(const json& params) {
 }
 
 json CLanguageServer::references(const json& params) {
-  const CServedDocument* const pDoc = pDocument(params);
-  std::int32_t nLine = 0;
-  std::int32_t nByte = 0;
-  if (pDoc == nullptr || !pDoc->bDocumentPlace(params.at("position"), m_bUtf8, nLine, nByte))
-    return nullptr;
-  const CSymbolOccurrence* const p = pDoc->symbols.pAt(nLine, nByte);
+  const CServedDocument* pDoc = nullptr;
+  const CSymbolOccurrence* const p = pSymbolAt(params, pDoc);
   if (p == nullptr) return nullptr;
   const auto itContext = params.find("context");
   const bool bDeclarations =

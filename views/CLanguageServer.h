@@ -24,6 +24,8 @@
 #include <string_view>
 
 // Where the server's messages go: one JSON text each, without framing.
+struct CSymbolOccurrence;
+
 class CLanguageClient {
  public:
   virtual ~CLanguageClient() = default;
@@ -79,6 +81,9 @@ class CLanguageServer {
   nlohmann::json documentSymbols(const nlohmann::json& params);
 
   CServedDocument* pDocument(const nlohmann::json& params);
+  // The name at the request's position and its document (set whenever the
+  // document is known); nullptr where there is none.
+  const CSymbolOccurrence* pSymbolAt(const nlohmann::json& params, const CServedDocument*& pDoc);
   void vPublish(CServedDocument& doc);
   void vSend(const nlohmann::json& message);
   void vSendError(const nlohmann::json& id, int nCode, const std::string& strMessage);
