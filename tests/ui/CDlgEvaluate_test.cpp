@@ -718,7 +718,9 @@ class CDlgEvaluateTest : public QObject {
     // The times of a finished run, to see them go.
     d.evaluate("1");
     QVERIFY(!d.tokenize->text().isEmpty());
-    d.text->setPlainText(strManyTokens(2000000));
+    // Long enough that the run is still going when Stop is pressed, even on a
+    // loaded machine whose window thread lags behind.
+    d.text->setPlainText(strManyTokens(6000000));
     auto* const pEvaluate = d.dlg.findChild<QPushButton*>("buttonEvaluate");
     int nTicks = 0;
     QTimer ticker;
@@ -760,7 +762,9 @@ class CDlgEvaluateTest : public QObject {
   void closingStopsARunFirst() {
     OpenDoc open("arithmetic.lexo");
     Dialog d(open, true);
-    d.text->setPlainText(strManyTokens(2000000));
+    // Long enough that the run is still going when Stop is pressed, even on a
+    // loaded machine whose window thread lags behind.
+    d.text->setPlainText(strManyTokens(6000000));
     d.dlg.findChild<QPushButton*>("buttonEvaluate")->click();
     QTRY_VERIFY_WITH_TIMEOUT(d.dlg.worker().eStage() != EEvaluationStage::Idle, 60000);
     d.dlg.reject();
@@ -924,7 +928,9 @@ class CDlgEvaluateTest : public QObject {
     // A run still going when the sample changes again is cancelled at once:
     // only the newer sample's result arrives.
     d.rules->setCurrentIndex(d.rules->findText("expr"));
-    d.text->setPlainText(strManyTokens(2000000));
+    // Long enough that the run is still going when Stop is pressed, even on a
+    // loaded machine whose window thread lags behind.
+    d.text->setPlainText(strManyTokens(6000000));
     QTRY_VERIFY_WITH_TIMEOUT(d.dlg.worker().eStage() != EEvaluationStage::Idle, 60000);
     const int nBefore = finished.size();
     d.text->setPlainText("7");
