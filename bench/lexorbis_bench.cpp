@@ -659,6 +659,88 @@ void BM_LongSeparator(benchmark::State& state) {
   vBoundedCase(state, strGrammar, "r", strSeparator);
 }
 
+// The project's speed and memory goals, each as a case of its own: the
+// evaluation every front end runs (tokens, parse, parse tree), lexo parse
+// --quiet in a fresh process (start-up and all), and the peak memory per
+// token beyond the sample of each, and of the dialog's evaluation with its
+// display tree, measured in a fresh process by lexorbis-peak.
+
+// A workload sample in a file of its own; removed at exit.
+class WorkloadFile {
+ public:
+  explicit WorkloadFile(std::int64_t nTokens) : m_w(workload(nTokens)) {
+    m_path = std::filesystem::temp_directory_path() /
+             ("lexorbis-bench-" + std::to_string(getpid()) + "-" + std::to_string(nTokens) + ".txt");
+    std::ofstream(m_path, std::ios::binary) << m_w.strText;
+  }
+  ~WorkloadFile() {
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+  }
+  WorkloadFile(const WorkloadFile&) = delete;
+  WorkloadFile& operator=(const WorkloadFile&) = delete;
+  std::string strPath() const { return m_path.string(); }
+  const ArithmeticText& text() const { return m_w; }
+
+ private:
+  const ArithmeticText& m_w;
+  std::filesystem::path m_path;
+};
+
+// lexorbis-peak's "STATUS KILOBYTES" for the arguments, as bytes per token
+// of the sample; negative when the run failed.
+double dPeakBytesPerToken(const std::vector<std::string>& vecArgs, const ArithmeticText& w,
+                          bool bLessSample) {
+  std::string strCommand = PEAK_BINARY;
+  for (const std::string& strArg : vecArgs) strCommand += " '" + strArg + "'";
+  FILE* pPipe = popen(strCommand.c_str(), "r");
+  if (pPipe == nullptr) return -1;
+  int nStatus = -1;
+  long nKilobytes = -1;
+  const int nRead = std::fscanf(pPipe, "%d %ld", &nStatus, &nKilobytes);
+  pclose(pPipe);
+  if (nRead != 2 || nStatus != 0 || nKilobytes < 0) return -1;
+  const double dBytes = static_cast<double>(nKilobytes) * 1024.0 -
+                        (bLessSample ? static_cast<double>(w.strText.size()) : 0.0);
+  return dBytes / static_cast<double>(w.nTokens);
+}
+
+const std::string kArithmetic = LEXORBIS_SOURCE_DIR "/examples/arithmetic.lexo";
+
+void BM_EvaluateTree(benchmark::State& state) {
+  const ArithmeticText& w = workload(state.range(0));
+  auto compiler = pCompile(strGrammarText());
+  CEvaluation eval(*compiler);
+  for (auto _ : state) {
+    eval.vRun(nRule(*compiler), w.strText, CEvaluationOptions{});
+    if (!eval.bMatched()) throw std::runtime_error("the workload does not parse");
+    benchmark::DoNotOptimize(eval.pTree());
+  }
+  vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+  const WorkloadFile file(state.range(0));
+  state.counters["peak_B/token"] =
+      dPeakBytesPerToken({"evaluate", kArithmetic, "expr", file.strPath()}, w, false);
+  state.counters["dialog_peak_B/token"] =
+      dPeakBytesPerToken({"evaluate", kArithmetic, "expr", file.strPath(), "--display"}, w, false);
+}
+
+void BM_LexoParseFresh(benchmark::State& state) {
+  const WorkloadFile file(state.range(0));
+  const std::vector<std::string> vecArgs{"parse", kArithmetic, "--rule", "expr", file.strPath(),
+                                         "--quiet"};
+  for (auto _ : state) {
+    if (nRunLexo(vecArgs) != 0) {
+      state.SkipWithError("lexo parse did not match the workload");
+      return;
+    }
+  }
+  const ArithmeticText& w = file.text();
+  vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+  std::vector<std::string> vecPeak{"run", LEXO_BINARY};
+  vecPeak.insert(vecPeak.end(), vecArgs.begin(), vecArgs.end());
+  state.counters["peak_B/token"] = dPeakBytesPerToken(vecPeak, w, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -675,11 +757,13 @@ BENCHMARK(BM_TreeWindowZoomStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TreeFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeChanges)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeSvg)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Evaluate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EvaluateTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LexoParseFresh)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rebalance)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonTokenize)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonEvaluate)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
