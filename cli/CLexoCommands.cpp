@@ -108,6 +108,25 @@ void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
   }
 }
 
+// An output stream's buffer that writes to an open file; a short write puts
+// the stream in its failed state.
+class FileBuffer : public std::streambuf {
+ public:
+  explicit FileBuffer(std::FILE* pFile) : m_pFile(pFile) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, m_pFile) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    return static_cast<std::streamsize>(std::fwrite(p, 1, static_cast<std::size_t>(n), m_pFile));
+  }
+
+ private:
+  std::FILE* m_pFile;
+};
+
 // --svg: the tree as the evaluation dialog draws it at 100 %, all expanded,
 // streamed, since the picture of a large tree runs to hundreds of megabytes.
 int nWriteTreeSvg(const std::string& strPath, const cxaParseBranch& tree, const cxAtomTable& atoms) {
@@ -119,14 +138,21 @@ int nWriteTreeSvg(const std::string& strPath, const cxaParseBranch& tree, const 
     vWriteTreeSvg(std::cout, layout, kTreeZoomNone, metrics, false);
     return LEXO_OK;
   }
-  errno = 0;
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  if (out) vWriteTreeSvg(out, layout, kTreeZoomNone, metrics, false);
-  if (out) out.close();
-  if (out) return LEXO_OK;
-  const int nError = errno;
-  return nUsageError("Could not write the file '" + strPath +
-                     "': " + (nError != 0 ? std::strerror(nError) : "write failed") + ".");
+  // Written beside the file and renamed over it when complete, so that a
+  // full disk leaves no half picture where an old one was.
+  std::string strReason;
+  const bool bWritten = bWriteFileReplacing(
+      strPath,
+      [&](std::FILE* pFile) {
+        FileBuffer buffer(pFile);
+        std::ostream out(&buffer);
+        vWriteTreeSvg(out, layout, kTreeZoomNone, metrics, false);
+        out.flush();
+        return static_cast<bool>(out);
+      },
+      strReason);
+  if (bWritten) return LEXO_OK;
+  return nUsageError("Could not write the file '" + strPath + "': " + strReason + ".");
 }
 
 int nEvaluate(const CLexorbisDoc& doc, std::int32_t nRule, const std::string& strText,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -52,11 +53,10 @@ FilePtr pCreateTemporary(const fs::path& target, fs::path& temp, std::string& st
   return nullptr;
 }
 
-bool bWriteAndClose(FilePtr pFile, std::string_view strBytes, std::string& strReason) {
+bool bWriteAndClose(FilePtr pFile, const std::function<bool(std::FILE*)>& write,
+                    std::string& strReason) {
   errno = 0;
-  const bool bWritten =
-      std::fwrite(strBytes.data(), 1, strBytes.size(), pFile.get()) == strBytes.size() &&
-      std::fflush(pFile.get()) == 0;
+  const bool bWritten = write(pFile.get()) && std::fflush(pFile.get()) == 0;
   if (!bWritten) {
     strReason = strErrnoReason(errno);
     return false;
@@ -134,6 +134,16 @@ bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::stri
 
 bool bWriteFileReplacing(const std::string& strPath, std::string_view strBytes,
                          std::string& strReason) {
+  return bWriteFileReplacing(
+      strPath,
+      [strBytes](std::FILE* pFile) {
+        return std::fwrite(strBytes.data(), 1, strBytes.size(), pFile) == strBytes.size();
+      },
+      strReason);
+}
+
+bool bWriteFileReplacing(const std::string& strPath, const std::function<bool(std::FILE*)>& write,
+                         std::string& strReason) {
   fs::path target(strPath);
   std::error_code ec;
   if (fs::is_symlink(target, ec)) {
@@ -144,11 +154,23 @@ bool bWriteFileReplacing(const std::string& strPath, std::string_view strBytes,
     strReason = "the path names no file";
     return false;
   }
+  // A device or a pipe has no contents to keep, and must not be replaced by
+  // a plain file: it is written in place.
+  const fs::file_status status = fs::status(target, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+    errno = 0;
+    FilePtr pFile(std::fopen(target.string().c_str(), "wb"));
+    if (!pFile) {
+      strReason = strErrnoReason(errno);
+      return false;
+    }
+    return bWriteAndClose(std::move(pFile), write, strReason);
+  }
 
   fs::path temp;
   FilePtr pFile = pCreateTemporary(target, temp, strReason);
   if (!pFile) return false;
-  if (!bWriteAndClose(std::move(pFile), strBytes, strReason)) {
+  if (!bWriteAndClose(std::move(pFile), write, strReason)) {
     fs::remove(temp, ec);
     return false;
   }

@@ -4,6 +4,8 @@
 // every line, the last included, is followed by CR LF. A UTF-8 byte-order
 // mark that an editor put at its start belongs to no line.
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,12 @@ bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::stri
 // Writes the bytes to a new file in the same folder and renames it over the
 // path only once it is completely written and closed, so that a full disk or
 // a crash leaves the old file as it was. The old file's permissions carry
-// over; a symbolic link stays a link and its target is replaced. On failure
+// over; a symbolic link stays a link and its target is replaced; a device or
+// a pipe is written in place. On failure
 // returns false, leaves no temporary file behind and sets strReason.
 bool bWriteFileReplacing(const std::string& strPath, std::string_view strBytes,
+                         std::string& strReason);
+// The same for bytes too many to hold at once: write puts them into the open
+// temporary file and returns false when it could not write them all.
+bool bWriteFileReplacing(const std::string& strPath, const std::function<bool(std::FILE*)>& write,
                          std::string& strReason);

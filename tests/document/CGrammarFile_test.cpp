@@ -95,6 +95,27 @@ TEST(CGrammarFile, ReplacingWriteKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(folder.vecNames().size(), 2u) << "a temporary file was left behind";
 }
 
+// A writer that stops half way (a full disk, a tree it could not draw)
+// leaves the old file as it was; a device is written in place, not replaced.
+TEST(CGrammarFile, ReplacingWriteThatFailsKeepsTheOldFileAndDevicesStay) {
+  ScratchFolder folder;
+  const std::string strTarget = folder.strFile("tree.svg");
+  vWriteBytes(strTarget, "old picture");
+  std::string strReason;
+  EXPECT_FALSE(bWriteFileReplacing(
+      strTarget,
+      [](std::FILE* pFile) {
+        std::fputs("half a pict", pFile);
+        return false;
+      },
+      strReason));
+  EXPECT_EQ(strReadBytes(strTarget), "old picture");
+  EXPECT_EQ(folder.vecNames().size(), 1u) << "a temporary file was left behind";
+
+  ASSERT_TRUE(bWriteFileReplacing("/dev/null", "into the void", strReason)) << strReason;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST(CGrammarFile, ReadingAMissingFileOrAFolderFailsWithAReason) {
   ScratchFolder folder;
   for (const std::string& strPath : {folder.strFile("missing.grm"), folder.path().string()}) {
