@@ -381,20 +381,6 @@ void BM_TreeWindowVisible(benchmark::State& state) {
   }
 }
 
-// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), -1 if none.
-long nStatusKilobytes(const char* pszField) {
-  std::ifstream in("/proc/self/status");
-  std::string strLine;
-  const std::string strKey = std::string(pszField) + ":";
-  while (std::getline(in, strLine)) {
-    if (strLine.rfind(strKey, 0) == 0) return std::atol(strLine.c_str() + strKey.size());
-  }
-  return -1;
-}
-
-// The memory the work needs at its peak, beyond what the process held
-// before: measured in a child process of its own, whose peak is reset first
-// (Linux's clear_refs), so that nothing the other cases left behind counts.
 // The display tree of the reference workload as the evaluation dialog builds
 // it, made once per size: a box per token and per branch.
 struct WorkloadTree {
@@ -557,44 +543,52 @@ void BM_TreeSvg(benchmark::State& state) {
   state.SetBytesProcessed(buffer.nBytes);
 }
 
-// The peak memory of running the work once in a child process of its own, so
-// that it is not mixed up with what the other cases left in this one.
-double dChildPeakMegabytes(const std::function<void()>& work) {
-  std::fflush(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long nBefore = nStatusKilobytes("VmRSS");
-    work();
-    const long nPeak = nStatusKilobytes("VmHWM");
-    const long nUsed = nBefore < 0 || nPeak < 0 ? -1024 : nPeak - nBefore;
-    const ssize_t nWritten = write(fds[1], &nUsed, sizeof nUsed);
-    _exit(nWritten == sizeof nUsed ? 0 : 1);
+// Bytes in a file of their own, for a child process; removed at exit.
+class ScratchFile {
+ public:
+  ScratchFile(const std::string& strBytes, const std::string& strName) {
+    m_path = std::filesystem::temp_directory_path() /
+             ("lexorbis-bench-" + std::to_string(getpid()) + "-" + strName + "-" +
+              std::to_string(s_nNext++));
+    std::ofstream(m_path, std::ios::binary) << strBytes;
   }
-  close(fds[1]);
-  long nUsed = -1024;
-  if (pid > 0) {
-    if (read(fds[0], &nUsed, sizeof nUsed) != sizeof nUsed) nUsed = -1024;
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+  ~ScratchFile() {
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
   }
-  close(fds[0]);
-  return static_cast<double>(nUsed) / 1024.0;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  std::string strPath() const { return m_path.string(); }
+
+ private:
+  static inline int s_nNext = 0;
+  std::filesystem::path m_path;
+};
+
+// lexorbis-peak's peak for the arguments, in kilobytes; negative when the
+// run failed or did not match.
+double dPeakKilobytes(const std::vector<std::string>& vecArgs) {
+  std::string strCommand = PEAK_BINARY;
+  for (const std::string& strArg : vecArgs) strCommand += " '" + strArg + "'";
+  FILE* pPipe = popen(strCommand.c_str(), "r");
+  if (pPipe == nullptr) return -1;
+  int nStatus = -1;
+  long nKilobytes = -1;
+  const int nRead = std::fscanf(pPipe, "%d %ld", &nStatus, &nKilobytes);
+  pclose(pPipe);
+  if (nRead != 2 || nStatus != 0 || nKilobytes < 0) return -1;
+  return static_cast<double>(nKilobytes);
 }
 
 // Limits and pathological inputs: each must cost time and memory in
-// proportion to its size. peak_MB is what one run needs at its peak.
+// proportion to its size. peak_MB is what one run needs at its peak, read
+// by lexorbis-peak in a fresh process.
 void vBoundedCase(benchmark::State& state, const std::string& strGrammar, const std::string& strRule,
                   const std::string& strSample) {
-  // Measured before the timed runs, whose freed memory a child would reuse.
-  state.counters["peak_MB"] = dChildPeakMegabytes([&] {
-    auto child = pCompile(strGrammar);
-    CEvaluation childEval(*child);
-    childEval.vRun(child->atoms().nAtomByName(strRule), strSample, CEvaluationOptions{});
-  });
+  const ScratchFile grammar(strGrammar, "grammar");
+  const ScratchFile sample(strSample, "sample");
+  state.counters["peak_MB"] =
+      dPeakKilobytes({"evaluate", grammar.strPath(), strRule, sample.strPath()}) / 1024.0;
   auto compiler = pCompile(strGrammar);
   CEvaluation eval(*compiler);
   const std::int32_t nAtom = compiler->atoms().nAtomByName(strRule);
@@ -644,7 +638,8 @@ void BM_ManyAlternatives(benchmark::State& state) {
     for (std::int64_t k = 0; k < i % 5; ++k) s += "{y$}";
     s += "\n";
   }
-  state.counters["peak_MB"] = dChildPeakMegabytes([&] { pCompile(s); });
+  const ScratchFile grammar(s, "grammar");
+  state.counters["peak_MB"] = dPeakKilobytes({"compile", grammar.strPath()}) / 1024.0;
   for (auto _ : state) {
     auto compiler = pCompile(s);
     benchmark::DoNotOptimize(compiler.get());
@@ -665,47 +660,15 @@ void BM_LongSeparator(benchmark::State& state) {
 // token beyond the sample of each, and of the dialog's evaluation with its
 // display tree, measured in a fresh process by lexorbis-peak.
 
-// A workload sample in a file of its own; removed at exit.
-class WorkloadFile {
- public:
-  explicit WorkloadFile(std::int64_t nTokens) : m_w(workload(nTokens)) {
-    m_path = std::filesystem::temp_directory_path() /
-             ("lexorbis-bench-" + std::to_string(getpid()) + "-" + std::to_string(nTokens) + ".txt");
-    std::ofstream(m_path, std::ios::binary) << m_w.strText;
-  }
-  ~WorkloadFile() {
-    std::error_code ec;
-    std::filesystem::remove(m_path, ec);
-  }
-  WorkloadFile(const WorkloadFile&) = delete;
-  WorkloadFile& operator=(const WorkloadFile&) = delete;
-  std::string strPath() const { return m_path.string(); }
-  const ArithmeticText& text() const { return m_w; }
-
- private:
-  const ArithmeticText& m_w;
-  std::filesystem::path m_path;
-};
-
-// lexorbis-peak's "STATUS KILOBYTES" for the arguments, as bytes per token
-// of the sample; negative when the run failed.
-double dPeakBytesPerToken(const std::vector<std::string>& vecArgs, const ArithmeticText& w,
-                          bool bLessSample) {
-  std::string strCommand = PEAK_BINARY;
-  for (const std::string& strArg : vecArgs) strCommand += " '" + strArg + "'";
-  FILE* pPipe = popen(strCommand.c_str(), "r");
-  if (pPipe == nullptr) return -1;
-  int nStatus = -1;
-  long nKilobytes = -1;
-  const int nRead = std::fscanf(pPipe, "%d %ld", &nStatus, &nKilobytes);
-  pclose(pPipe);
-  if (nRead != 2 || nStatus != 0 || nKilobytes < 0) return -1;
-  const double dBytes = static_cast<double>(nKilobytes) * 1024.0 -
-                        (bLessSample ? static_cast<double>(w.strText.size()) : 0.0);
-  return dBytes / static_cast<double>(w.nTokens);
-}
-
 const std::string kArithmetic = LEXORBIS_SOURCE_DIR "/examples/arithmetic.lexo";
+
+// Peak kilobytes as bytes per token of the workload, less the sample's own
+// bytes where the process holds it besides.
+double dBytesPerToken(double dKilobytes, const ArithmeticText& w, bool bLessSample) {
+  if (dKilobytes < 0) return -1;
+  return (dKilobytes * 1024.0 - (bLessSample ? static_cast<double>(w.strText.size()) : 0.0)) /
+         static_cast<double>(w.nTokens);
+}
 
 void BM_EvaluateTree(benchmark::State& state) {
   const ArithmeticText& w = workload(state.range(0));
@@ -717,15 +680,16 @@ void BM_EvaluateTree(benchmark::State& state) {
     benchmark::DoNotOptimize(eval.pTree());
   }
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
-  const WorkloadFile file(state.range(0));
+  const ScratchFile file(w.strText, "workload");
   state.counters["peak_B/token"] =
-      dPeakBytesPerToken({"evaluate", kArithmetic, "expr", file.strPath()}, w, false);
-  state.counters["dialog_peak_B/token"] =
-      dPeakBytesPerToken({"evaluate", kArithmetic, "expr", file.strPath(), "--display"}, w, false);
+      dBytesPerToken(dPeakKilobytes({"evaluate", kArithmetic, "expr", file.strPath()}), w, false);
+  state.counters["dialog_peak_B/token"] = dBytesPerToken(
+      dPeakKilobytes({"evaluate", kArithmetic, "expr", file.strPath(), "--display"}), w, false);
 }
 
 void BM_LexoParseFresh(benchmark::State& state) {
-  const WorkloadFile file(state.range(0));
+  const ArithmeticText& w = workload(state.range(0));
+  const ScratchFile file(w.strText, "workload");
   const std::vector<std::string> vecArgs{"parse", kArithmetic, "--rule", "expr", file.strPath(),
                                          "--quiet"};
   for (auto _ : state) {
@@ -734,11 +698,10 @@ void BM_LexoParseFresh(benchmark::State& state) {
       return;
     }
   }
-  const ArithmeticText& w = file.text();
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
   std::vector<std::string> vecPeak{"run", LEXO_BINARY};
   vecPeak.insert(vecPeak.end(), vecArgs.begin(), vecArgs.end());
-  state.counters["peak_B/token"] = dPeakBytesPerToken(vecPeak, w, true);
+  state.counters["peak_B/token"] = dBytesPerToken(dPeakKilobytes(vecPeak), w, true);
 }
 
 }  // namespace

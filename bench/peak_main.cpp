@@ -2,10 +2,12 @@
 // goals (a process started from a big one inherits its peak, so the
 // benchmark cannot read a child's own):
 //   lexorbis-peak run PROGRAM ARGS...        runs the program, output thrown away
+//   lexorbis-peak compile GRAMMAR            compiling the grammar
 //   lexorbis-peak evaluate GRAMMAR RULE FILE [--display]
 //                                            the evaluation as the front ends run
 //                                            it, with the dialog's display tree
-// Prints "STATUS KILOBYTES": the exit status and the peak resident memory
+// Prints "STATUS KILOBYTES": the program's exit status (0 for compile and
+// evaluate, whatever the verdict) and the peak resident memory
 // beyond what the process held before the run (for evaluate, the sample
 // already read).
 
@@ -69,20 +71,36 @@ int nRun(char** argv) {
   return 0;
 }
 
+// Forgets the peak so far (Linux's clear_refs), and returns what the process holds.
+long nResetPeak() {
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  return nStatusKilobytes("VmRSS");
+}
+
+int nCompile(const char* pszGrammar) {
+  const std::string strGrammar = strCrLfToLf(strReadFile(pszGrammar));
+  const long nBefore = nResetPeak();
+  {
+    std::istringstream grammar(strGrammar);
+    cxCompiler compiler(grammar);
+  }
+  std::printf("0 %ld\n", nStatusKilobytes("VmHWM") - nBefore);
+  return 0;
+}
+
 int nEvaluate(const char* pszGrammar, const char* pszRule, const char* pszSample, bool bDisplay) {
   std::istringstream grammar(strCrLfToLf(strReadFile(pszGrammar)));
   cxCompiler compiler(grammar);
   compiler.vSetDumpSink(nullptr);
   const std::string strSample = strReadFile(pszSample);
-  { std::ofstream("/proc/self/clear_refs") << "5"; }
-  const long nBefore = nStatusKilobytes("VmRSS");
+  const long nBefore = nResetPeak();
   CEvaluation eval(compiler);
   eval.vRun(compiler.atoms().nAtomByName(pszRule), strSample, CEvaluationOptions{});
   std::unique_ptr<CDisplayBranch> pDisplay;
   if (bDisplay && eval.pTree() != nullptr) {
     pDisplay = pBuildDisplayTree(eval.pTree(), compiler.atoms(), true);
   }
-  std::printf("%d %ld\n", eval.bMatched() ? 0 : 1, nStatusKilobytes("VmHWM") - nBefore);
+  std::printf("0 %ld\n", nStatusKilobytes("VmHWM") - nBefore);
   return 0;
 }
 
@@ -90,11 +108,13 @@ int nEvaluate(const char* pszGrammar, const char* pszRule, const char* pszSample
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "run") == 0) return nRun(argv + 2);
+  if (argc == 3 && std::strcmp(argv[1], "compile") == 0) return nCompile(argv[2]);
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "evaluate") == 0) {
     return nEvaluate(argv[2], argv[3], argv[4], argc == 6 && std::strcmp(argv[5], "--display") == 0);
   }
   std::fputs(
       "usage: lexorbis-peak run PROGRAM ARGS...\n"
+      "       lexorbis-peak compile GRAMMAR\n"
       "       lexorbis-peak evaluate GRAMMAR RULE FILE [--display]\n",
       stderr);
   return 2;
