@@ -216,34 +216,19 @@ bool cxAnalyzer::bLiteralMatch(cxaParseResult* pResult, std::int32_t nElementAto
 
 bool cxAnalyzer::bLoadGrammar(std::istream& in, std::int32_t nFirstLine) {
   // Every line is parsed before any is validated, so that an element may name
-  // a rule whose first line comes later.
+  // a rule whose first line comes later. On an error the local list goes with
+  // the stack.
   std::vector<std::unique_ptr<cxaRuleDef>> vecLocal;
   std::string strLine;
   std::int32_t nIndex = nFirstLine - 1;
-  while (std::getline(in, strLine)) {
-    ++nIndex;
-    if (strLine.empty() || strLine[0] == '\'') continue;
-    if (bEqualsNoCase(strLine, "[end]")) break;
-    vecLocal.push_back(std::make_unique<cxaRuleDef>(m_atoms));
-    vecLocal.back()->nLineIndex = nIndex;
-    try {
-      vecLocal.back()->bParseLine(strLine);
-    } catch (const cxAnalyzerException& e) {
-      cxAnalyzerException copy(e);
-      if (copy.pszText() == nullptr) copy.SetText(strLine.c_str());
-      if (copy.nLine() < 0) copy.vSetLine(nIndex);
-      throw copy;  // the local list, failing line included, goes with the stack
-    }
+  bool bEnd = false;
+  while (!bEnd && std::getline(in, strLine)) {
+    std::unique_ptr<cxaRuleDef> pDef = cxaRuleDef::pReadLine(m_atoms, strLine, ++nIndex, bEnd);
+    if (pDef) vecLocal.push_back(std::move(pDef));
   }
   for (auto& pDef : vecLocal) {
-    try {
-      pDef->bValidate();
-      vAddRuleDef(std::move(pDef));
-    } catch (const cxAnalyzerException& e) {
-      cxAnalyzerException copy(e);
-      if (copy.nLine() < 0 && pDef) copy.vSetLine(pDef->nLineIndex);
-      throw copy;
-    }
+    pDef->vValidateLine();
+    vAddRuleDef(std::move(pDef));
   }
   return true;
 }

@@ -154,11 +154,13 @@ std::string cxAtomTable::strAtomName(std::int32_t nAtom) const {
   return it == m_nameOfId.end() ? std::string() : *it->second;
 }
 
-void cxAtomTable::vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom) {
+bool cxAtomTable::bCustIdTaken(std::int32_t nCustId) const {
   const auto it = m_custToAtom.find(nCustId);
-  if (it != m_custToAtom.end() && it->second != 0) {
-    throw cxAnalyzerException(ANERR_DUPLICATE_CUSTID, nullptr, nCustId);
-  }
+  return it != m_custToAtom.end() && it->second != 0;
+}
+
+void cxAtomTable::vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom) {
+  if (bCustIdTaken(nCustId)) throw cxAnalyzerException(ANERR_DUPLICATE_CUSTID, nullptr, nCustId);
   m_custToAtom[nCustId] = nAtom;
   m_atomToCust.emplace(nAtom, nCustId);
 }

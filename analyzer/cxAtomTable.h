@@ -83,6 +83,8 @@ class cxAtomTable : public cxAtomDumpable {
   std::string strAtomName(std::int32_t nAtom) const;
   // Throws ANERR_DUPLICATE_CUSTID (no text) when the custom id is taken.
   void vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom);
+  // Whether vRegisterCustId would refuse the custom id.
+  bool bCustIdTaken(std::int32_t nCustId) const;
 
   std::int32_t nNextId() const { return m_nNextId; }
   // Every (name, id) pair, sorted by name.

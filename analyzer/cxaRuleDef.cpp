@@ -130,8 +130,13 @@ bool cxaRuleDef::bParseLine(const std::string& strText) {
 
   try {
     nPrio = nPriority;
-    nRuleAtom = atoms.nAtomByName(strRule, true);
     nCustId = nId;
+    // Refused before the rule's name is entered, so that the table stays as
+    // it was: the error search goes on from it after leaving the line out.
+    if (atoms.bCustIdTaken(nCustId)) {
+      throw cxAnalyzerException(ANERR_DUPLICATE_CUSTID, nullptr, nCustId);
+    }
+    nRuleAtom = atoms.nAtomByName(strRule, true);
     atoms.vRegisterCustId(nCustId, nRuleAtom);
     atoms.pAddAtomInfo(nRuleAtom, ATM_MTYPE_RULE, ATM_SUBT_RULE_UNDEF);
   } catch (const cxAnalyzerException& e) {
@@ -179,6 +184,36 @@ bool cxaRuleDef::bValidate() {
     pInfo->nSubType = ATM_SUBT_RULE_FINITE;
   }
   return true;
+}
+
+std::unique_ptr<cxaRuleDef> cxaRuleDef::pReadLine(cxAtomTable& atoms, const std::string& strLine,
+                                                  std::int32_t nIndex, bool& bEnd) {
+  if (strLine.empty() || strLine[0] == '\'') return nullptr;
+  if (bEqualsNoCase(strLine, "[end]")) {
+    bEnd = true;
+    return nullptr;
+  }
+  auto pDef = std::make_unique<cxaRuleDef>(atoms);
+  pDef->nLineIndex = nIndex;
+  try {
+    pDef->bParseLine(strLine);
+  } catch (const cxAnalyzerException& e) {
+    cxAnalyzerException copy(e);
+    if (copy.pszText() == nullptr) copy.SetText(strLine.c_str());
+    if (copy.nLine() < 0) copy.vSetLine(nIndex);
+    throw copy;
+  }
+  return pDef;
+}
+
+void cxaRuleDef::vValidateLine() {
+  try {
+    bValidate();
+  } catch (const cxAnalyzerException& e) {
+    cxAnalyzerException copy(e);
+    if (copy.nLine() < 0) copy.vSetLine(nLineIndex);
+    throw copy;
+  }
 }
 
 bool cxaRuleDef::bIsUnitRule(std::int32_t& nElementAtom) const {

@@ -27,10 +27,20 @@ class cxaRuleDef {
   cxaRuleDef& operator=(const cxaRuleDef&) = delete;
 
   // [custid ":"] {letter} "{" name "}" "=" prio ":" expr
-  // Registers the rule atom and the custom id; throws cxAnalyzerException.
+  // Registers the rule atom and the custom id; throws cxAnalyzerException,
+  // leaving the atom table as it was.
   bool bParseLine(const std::string& strLine);
   // Resolves the expression into elements and settles the rule's sub type.
   bool bValidate();
+
+  // One line of the grammar part as the loader reads it, numbered nIndex:
+  // its definition, parsed; nullptr for a blank or comment line, and for
+  // "[end]", which sets bEnd. Throws cxAnalyzerException with the line's text
+  // (unless the error has a text of its own) and nIndex.
+  static std::unique_ptr<cxaRuleDef> pReadLine(cxAtomTable& atoms, const std::string& strLine,
+                                               std::int32_t nIndex, bool& bEnd);
+  // bValidate, the exception carrying nLineIndex.
+  void vValidateLine();
 
   bool bIsUnitRule(std::int32_t& nElementAtom) const;
   bool bIsLeftRecursive(std::int32_t nAtom) const;
