@@ -1,8 +1,10 @@
 #include "document/CLexorbisDoc.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "compiler/cxCompiler.h"
+#include "compiler/cxErrorSearch.h"
 #include "document/CDocPrompter.h"
 #include "document/CEditorControl.h"
 #include "document/CErrorDetail.h"
@@ -187,12 +189,47 @@ std::int32_t CLexorbisDoc::nBlamedLine(const std::string& strText,
   return -1;
 }
 
+// What compiling the unmarked lines would throw, found by the search; once it
+// finds nothing, they are compiled for the engine.
+bool CLexorbisDoc::bSearchNextFailure(std::unique_ptr<cxErrorSearch>& pSearch,
+                                      CEngineFailure& failure) {
+  if (pSearch == nullptr) {
+    std::vector<const std::string*> vecLines;
+    std::vector<bool> vecLeftOut;
+    vecLines.reserve(m_lines.size());
+    vecLeftOut.reserve(m_lines.size());
+    for (const CDocLine& line : m_lines) {
+      vecLines.push_back(&line.strLine);
+      vecLeftOut.push_back(line.bError);
+    }
+    pSearch = std::make_unique<cxErrorSearch>(std::move(vecLines), std::move(vecLeftOut));
+  }
+  cxCompileFailure found;
+  if (!pSearch->bNextFailure(found)) return !bCompileUnmarked(failure);
+  failure.nCode = found.nCode;
+  failure.strText = std::move(found.strText);
+  failure.nValue = found.nValue;
+  failure.nLine = found.nLine;
+  return true;
+}
+
 bool CLexorbisDoc::CollectErrors(std::string& strReport) {
   bool bReported = false;
   m_bPassLimitReached = false;
+  // A line holding a line feed is several lines of the compiled text, which
+  // the search, reading line by line, would not see.
+  const bool bIncremental =
+      m_bIncrementalPasses && std::none_of(m_lines.begin(), m_lines.end(), [](const CDocLine& line) {
+        return line.strLine.find('\n') != std::string::npos;
+      });
+  // The first pass compiles, as a document free of errors needs nothing
+  // more; the search takes over once a line is marked.
+  std::unique_ptr<cxErrorSearch> pSearch;
   for (int nPass = 0; nPass < kMaxPasses; ++nPass) {
     CEngineFailure failure;
-    if (bCompileUnmarked(failure)) return bReported;
+    const bool bFailed = nPass > 0 && bIncremental ? bSearchNextFailure(pSearch, failure)
+                                                   : !bCompileUnmarked(failure);
+    if (!bFailed) return bReported;
     bReported = true;
     const std::string strName = pszErrorName(failure.nCode);
     failure.nLine = nBlamedLine(failure.strText, failure.nLine);
@@ -209,6 +246,7 @@ bool CLexorbisDoc::CollectErrors(std::string& strReport) {
     CDocLine& line = m_lines[static_cast<std::size_t>(failure.nLine)];
     line.strError = strReportBlock(strName, failure.nLine + 1, line.strLine);
     line.bError = true;
+    if (pSearch != nullptr) pSearch->vLeaveOut(failure.nLine);
     strReport += line.strError;
   }
   // Every pass failed, so the engine is the empty one; the blocks alone

@@ -21,6 +21,7 @@
 #include "document/CDocumentBase.h"
 
 class cxCompiler;
+class cxErrorSearch;
 class CDocPrompter;
 class CEditorControl;
 
@@ -55,6 +56,11 @@ class CLexorbisDoc : public CDocumentBase {
   // the error in errors(). When every pass failed, the report ends with
   // kPassLimitNote on a line of its own. True when an error was reported.
   bool CollectErrors(std::string& strReport);
+  // Whether the passes after the first go on from what the pass before read
+  // (on by default) rather than compiling every unmarked line again; the
+  // report, the marks and the engine are the same either way. Off for the
+  // tests that compare both.
+  void vSetIncrementalPasses(bool bOn) { m_bIncrementalPasses = bOn; }
   // Takes the editor's text into the lines, collects the errors, refreshes
   // the views (HINT_REFRESH) and underlines the wrong lines in red in the
   // editor, whose selection and top line stay as they were. Always true.
@@ -101,6 +107,7 @@ class CLexorbisDoc : public CDocumentBase {
   void vResetToEmptyEngine();
   void vClearLines();
   bool bCompileUnmarked(CEngineFailure& failure);
+  bool bSearchNextFailure(std::unique_ptr<cxErrorSearch>& pSearch, CEngineFailure& failure);
   std::int32_t nBlamedLine(const std::string& strText, std::int32_t nRecordedLine) const;
   void vReadEditorLines(const CEditorControl& editor);
   void vUnderlineErrorLines(CEditorControl& editor) const;
@@ -113,4 +120,5 @@ class CLexorbisDoc : public CDocumentBase {
   std::vector<CDefinitionError> m_errors;
   bool m_bPassLimitReached = false;
   bool m_bByteOrderMark = false;
+  bool m_bIncrementalPasses = true;
 };
