@@ -149,6 +149,14 @@ cxAtomInfo* cxAtomTable::pAddAtomInfo(std::int32_t nAtom, std::int32_t nMType,
   return it->second.get();
 }
 
+void cxAtomTable::vForgetName(std::int32_t nAtom) {
+  const auto it = m_nameOfId.find(nAtom);
+  if (it == m_nameOfId.end()) return;
+  const auto itName = m_names.find(*it->second);
+  m_nameOfId.erase(it);
+  m_names.erase(itName);
+}
+
 std::string cxAtomTable::strAtomName(std::int32_t nAtom) const {
   const auto it = m_nameOfId.find(nAtom);
   return it == m_nameOfId.end() ? std::string() : *it->second;

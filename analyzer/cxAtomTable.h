@@ -85,6 +85,10 @@ class cxAtomTable : public cxAtomDumpable {
   void vRegisterCustId(std::int32_t nCustId, std::int32_t nAtom);
   // Whether vRegisterCustId would refuse the custom id.
   bool bCustIdTaken(std::int32_t nCustId) const;
+  // Takes an atom's name out, so that looking it up finds nothing; its
+  // record and ids stay. For the error search, which leaves out a rule's only
+  // line after every line was read.
+  void vForgetName(std::int32_t nAtom);
 
   std::int32_t nNextId() const { return m_nNextId; }
   // Every (name, id) pair, sorted by name.

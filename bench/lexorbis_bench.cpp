@@ -27,6 +27,8 @@
 #include "bench/ArithmeticWorkload.h"
 #include "bench/JsonWorkload.h"
 #include "compiler/cxCompiler.h"
+#include "document/CLexorbisDoc.h"
+#include "document/CRecordingPrompter.h"
 #include "foundation/ctkText.h"
 #include "foundation/cxCharStream.h"
 #include "views/CDisplayTree.h"
@@ -646,6 +648,52 @@ void BM_ManyAlternatives(benchmark::State& state) {
   }
 }
 
+// A grammar line of the rule r with a definition error of the kind given.
+std::string strBadRuleLine(std::int64_t nKind, const std::string& strId) {
+  switch (nKind) {
+    case 0: return "{r}0:{x$}";                        // no "=": ANERR_RULEDEF_WRONG
+    case 1: return "x7:{r}=0:{x$}";                    // the id, ANERR_RULEDEF_WRONG
+    case 2: return strId + ":{r}=z:{x$}";              // the priority, ANERR_RULEDEF_WRONG
+    case 3: return strId + ":r=0:{x$}";                // the name, ANERR_RULEDEF_EXPR_WRONG
+    case 4: return "10:{r}=0:{x$}";                    // ANERR_DUPLICATE_CUSTID
+    case 5: return strId + ":{r}=0:";                  // ANERR_RULEDEF_EXPR_EMPTY
+    case 6: return strId + ":{r}=0:{x$}{nosuch$}";     // ANERR_RULEDEF_PART_UNDEFINED
+    default: return strId + ":{r}=0:{x$}tail";         // ANERR_RULEDEF_EXPR_WRONG
+  }
+}
+
+// A rule of that many alternatives with 100 bad lines spread through it, of
+// every kind the grammar loader reports, opened as a document: the error
+// collection uses up its 100 passes. The second argument 0 runs the plain
+// passes, which compile every unmarked line each time.
+void BM_ErrorPasses(benchmark::State& state) {
+  const std::int64_t nLines = state.range(0);
+  const std::int64_t nStep = nLines / 100;
+  std::string s = "[seperators]\n0:\\x20\n1:x\n2:y\n[grammar]\n";
+  std::int64_t nBad = 0;
+  for (std::int64_t i = 0; i < nLines; ++i) {
+    if (i % nStep == nStep / 2 && nBad < 100) {
+      s += strBadRuleLine(nBad++ % 8, std::to_string(10 + i)) + "\n";
+      continue;
+    }
+    s += std::to_string(10 + i) + ":{r}=0:{x$}";
+    for (std::int64_t k = 0; k < i % 5; ++k) s += "{y$}";
+    s += "\n";
+  }
+  const bool bIncremental = state.range(1) != 0;
+  const auto collect = [&] {
+    CRecordingPrompter prompter;
+    CLexorbisDoc doc(prompter);
+    doc.vSetIncrementalPasses(bIncremental);
+    doc.vLoadBytes(s);
+    benchmark::DoNotOptimize(prompter.vecReports.data());
+    return doc.bPassLimitReached();
+  };
+  for (auto _ : state) {
+    if (!collect()) state.SkipWithError("the collection should use up its passes");
+  }
+}
+
 // A separator as long as the sample.
 void BM_LongSeparator(benchmark::State& state) {
   const std::string strSeparator(static_cast<std::size_t>(state.range(0)), 's');
@@ -710,6 +758,7 @@ BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kM
 BENCHMARK(BM_DeepCachedNesting)->Arg(1000)->Arg(4999)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeepStatements)->Arg(3300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManyAlternatives)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ErrorPasses)->Args({100000, 1})->Args({100000, 0})->ArgNames({"lines", "incremental"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -101,10 +101,21 @@ void cxErrorSearch::vRemoveDefinition(std::size_t nAt) {
   if (nAt < m_nValidated) --m_nValidated;
   const auto it = m_linesOfRule.find(nRule);
   if (it != m_linesOfRule.end() && --it->second > 0) return;
-  // A rule named by no other line is unknown to a new compilation: elements
-  // that named it, validated already, would fail now. A token's atom or a
-  // fixed one stays.
-  if (nRule >= m_nFirstRuleAtom) vStartOver();
+  if (nRule < m_nFirstRuleAtom) return;  // a token's atom or a fixed one stays
+  // A rule named by no line is unknown to a new compilation: the first line
+  // validated already with an element naming it fails now, and validation
+  // goes on from there.
+  const cxAtomInfo* const pRule = m_pAtoms->pAtomInfo(nRule);
+  m_pAtoms->vForgetName(nRule);
+  for (std::size_t i = 0; i < m_nValidated; ++i) {
+    const cxaRuleDef& def = *m_defs[i].pDef;
+    const cxAtomInfo* const* const ppBegin = def.apElements.get();
+    const cxAtomInfo* const* const ppEnd = ppBegin + def.nCount;
+    if (std::find(ppBegin, ppEnd, pRule) != ppEnd) {
+      m_nValidated = i;
+      return;
+    }
+  }
 }
 
 bool cxErrorSearch::bReadTokenPart(cxCompileFailure& failure) {

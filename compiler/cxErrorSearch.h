@@ -11,9 +11,10 @@
 // a grammar line's parse the next pass goes on after that line, the lines
 // before it being parsed already. After a failure on a grammar line's
 // validation it goes on after that line as well, since every line was parsed
-// and only the set of rule names decides a validation, unless the line was
-// its rule's only one: the name is gone then, and the search starts over, as
-// it does after a failure in the token part.
+// and only the set of rule names decides a validation; when the line was its
+// rule's only one, the name is gone, and the first line validated before
+// that names it fails now. After a failure in the token part, which changes
+// with the line left out, the search starts over.
 //
 // Nothing is built for use: the engine itself comes from cxCompiler.
 
