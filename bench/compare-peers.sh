@@ -22,7 +22,8 @@ case "${1:-}" in
   *) echo "usage: bash bench/compare-peers.sh [--large]" >&2; exit 2 ;;
 esac
 
-say() { printf '\033[1mcompare-peers:\033[0m %s\n' "$*" >&2; }
+if [[ -t 2 ]]; then BOLD=$'\033[1m' PLAIN=$'\033[0m'; else BOLD="" PLAIN=""; fi
+say() { printf '%s\n' "${BOLD}compare-peers:${PLAIN} $*" >&2; }
 die() { say "error: $*"; exit 1; }
 
 # --- what the peers and the measurements need ------------------------------
@@ -75,16 +76,17 @@ build_peers() {
   mkdir -p "$OUT"
   if [[ ! -f $OUT/node_modules/peggy/package.json ]]; then
     say "installing peggy into $OUT/node_modules"
-    npm install --prefix "$OUT" --no-audit --no-fund --loglevel=error peggy@5 >/dev/null
+    npm install --prefix "$OUT" --no-audit --no-fund --loglevel=error peggy@5 >/dev/null ||
+      die "npm could not install peggy"
   fi
   # The same allocator as the lexo being measured: PEGTL's tree is a heap
   # object per node, as Lexorbis's is.
   local -a libs=()
-  if ldd "$BUILD_DIR/lexo" | grep -q tcmalloc; then libs=(-ltcmalloc_minimal); fi
+  if ldd "$BUILD_DIR/lexo" | grep tcmalloc >/dev/null; then libs=(-ltcmalloc_minimal); fi
   local -a cxx=(g++ -std=c++20 -O2 -Wall -Wextra -Ibench/peers "-I$OUT")
   # A change of compiler or flags rebuilds everything.
   local flags
-  flags="$(g++ --version | head -1) ${cxx[*]} ${libs[*]}"
+  flags="$(g++ --version | sed -n 1p) ${cxx[*]} ${libs[*]}"
   if [[ ! -f $OUT/build-flags || $(cat "$OUT/build-flags") != "$flags" ]]; then
     printf '%s\n' "$flags" >"$OUT/build-flags"
   fi
@@ -232,8 +234,8 @@ echo "### Lexorbis beside other parsers of the arithmetic workload"
 echo
 echo "Median of 7 runs after 2 warm-up runs (hyperfine), peak resident memory"
 echo "from /usr/bin/time; × Lexorbis is the median time over Lexorbis's."
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD_DIR/CMakeCache.txt")
-echo "$(nproc) cores, $(g++ --version | head -1), node $(node --version)," \
+build_type=$(sed -n "s/^CMAKE_BUILD_TYPE:STRING=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)
+echo "$(nproc) cores, $(g++ --version | sed -n 1p), node $(node --version)," \
   "Lexorbis built ${build_type:-RelWithDebInfo}, peers g++ -O2."
 for n in "${SIZES[@]}"; do print_table "$n"; done
 echo
