@@ -39,6 +39,14 @@ cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
 }
 
 void cxTokenizer::vFindLoneSeparators() {
+  const cxTokenMapNode& root = m_map.rootSeparators;
+  const bool bRuleEntries = std::any_of(root.vecChildren.begin(), root.vecChildren.end(),
+                                        [](const cxTokenMapNode::Entry& e) { return e.chKey == 0; });
+  for (int c = 0; c < 256; ++c) {
+    const cxTokenMapNode* pNode = root.pFindChild(static_cast<char>(c));
+    m_apRootPlain[c] = pNode != nullptr && pNode->bPlain ? pNode : nullptr;
+    m_abRootRule[c] = pNode != nullptr ? !pNode->bPlain : bRuleEntries;
+  }
   m_bRunRules = false;
   for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
   for (int c = 0; c < 256; ++c) {
@@ -99,6 +107,7 @@ void cxTokenizer::vReleaseInputs() {
 
 void cxTokenizer::vReset() {
   vFindLoneSeparators();
+  m_bLiteralMode = false;
   vPopInput(nullptr);
   vReleaseInputs();
   m_map.vAttachTokenizer(0, this);
@@ -156,7 +165,12 @@ void cxTokenizer::vNextToken(bool bFlush) {
   const bool bFinal = pTop->bAtEnd() || bFlush;
 
   cxTokenizerContext& ctx = m_context;
-  if (ctx.strPending.empty()) m_nPendingOrigin = pTop->nGetPosition() - 1;
+  if (ctx.strPending.empty()) {
+    m_nPendingOrigin = pTop->nGetPosition() - 1;
+    m_pLiteralState = &m_map.rootSeparators;
+    m_bLiteralMode = m_bShortcuts && m_map.bLiteralLinks && ctx.m_attempts.empty() &&
+                     (ctx.nFlags & CTXF_RULE_ACTIVE) == 0;
+  }
   // A lone separator read with nothing pending: whatever follows, the long
   // way finishes exactly this character as its token, at this position, and
   // reads on from the next one with nothing pending.
@@ -178,61 +192,68 @@ void cxTokenizer::vNextToken(bool bFlush) {
   bool bEmit = false;
   bool bAnyDead = false;  // whether the pass below marked an attempt dead
 
-  // List order is back to front in the vector; attempts inserted during this
-  // pass land behind the index and are not visited.
-  for (std::size_t k = ctx.m_attempts.size(); k-- > 0;) {
-    ++nSeen;
-    if (ctx.m_attempts[k].bClosed) {
-      ++nClosed;
-      continue;
-    }
-    bool bComplete = false;
-    const cxTokenMapNode* pNode = ctx.m_attempts[k].pNode->pStep(
-        ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
-    if (pNode == nullptr) {
-      cxMatchAttempt& a = ctx.m_attempts[k];
-      if (a.nAcceptEnd == -1) {
-        a.bDead = true;
-        bAnyDead = true;
-        ++nDead;
-      } else {
-        a.bClosed = true;
+  // An attempt going on into a rule's opening is stepped in its place among
+  // all the others, as the long way does.
+  if (m_bLiteralMode && bEntersRule(c)) vRevealHidden(m_pLiteralState, nLength - 1);
+  const bool bLiteralStep = m_bLiteralMode;
+  if (bLiteralStep) {
+    if (bLiteralPass(c, nLength, nSeen, nDead, nClosed, bAnyDead)) return;
+  } else {
+    // List order is back to front in the vector; attempts inserted during
+    // this pass land behind the index and are not visited.
+    for (std::size_t k = ctx.m_attempts.size(); k-- > 0;) {
+      ++nSeen;
+      if (ctx.m_attempts[k].bClosed) {
         ++nClosed;
+        continue;
       }
-      continue;
+      bool bComplete = false;
+      const cxTokenMapNode* pNode = ctx.m_attempts[k].pNode->pStep(
+          ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
+      if (pNode == nullptr) {
+        cxMatchAttempt& a = ctx.m_attempts[k];
+        if (a.nAcceptEnd == -1) {
+          a.bDead = true;
+          bAnyDead = true;
+          ++nDead;
+        } else {
+          a.bClosed = true;
+          ++nClosed;
+        }
+        continue;
+      }
+      pNode->vFeed(ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
+      if (pNode->bRuleNode && !bActive && (ctx.nFlags & CTXF_RULE_ACTIVE)) {
+        if (bSplitBeforeRule(pNode->nStartLength)) return;
+        vInsertAttempt(nLength - pNode->nStartLength, pNode, bComplete, nLength);
+        ++nSeen;
+        ctx.m_attempts[k].bDead = true;
+        bAnyDead = true;
+      }
+      cxMatchAttempt& a = ctx.m_attempts[k];
+      if (bComplete) {
+        if (bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) bEmit = true;
+        a.vAccept(nLength, pNode);
+      }
+      a.pNode = pNode;
     }
-    pNode->vFeed(ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
-    if (pNode->bRuleNode && !bActive && (ctx.nFlags & CTXF_RULE_ACTIVE)) {
-      if (bSplitBeforeRule(pNode->nStartLength)) return;
-      vInsertAttempt(nLength - pNode->nStartLength, pNode, bComplete, nLength);
-      ++nSeen;
-      ctx.m_attempts[k].bDead = true;
-      bAnyDead = true;
-    }
-    cxMatchAttempt& a = ctx.m_attempts[k];
-    if (bComplete) {
-      if (bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) bEmit = true;
-      a.vAccept(nLength, pNode);
-    }
-    a.pNode = pNode;
-  }
 
-  if (!bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) {
-    bool bComplete = false;
-    const cxTokenMapNode* pNode =
-        m_map.rootSeparators.pStep(ctx, c, bComplete, nLength, nLength);
-    if (pNode != nullptr) {
-      pNode->vFeed(ctx, c, bComplete, nLength, nLength);
-      if ((ctx.nFlags & CTXF_RULE_ACTIVE) && bSplitBeforeRule(1)) return;
-      vInsertAttempt(nLength - 1, pNode, bComplete, nLength);
-      ++nSeen;
+    if (!bActive && !(ctx.nFlags & CTXF_RULE_ACTIVE)) {
+      bool bComplete = false;
+      const cxTokenMapNode* pNode =
+          m_map.rootSeparators.pStep(ctx, c, bComplete, nLength, nLength);
+      if (pNode != nullptr) {
+        if (bStartAttempt(c, pNode, bComplete, nLength)) return;
+        ++nSeen;
+      }
     }
   }
 
   if (nSeen != 0 && nSeen != nDead) {
     if (bFinal) {
       vKeepOnly(pBestAtEnd());
-      nDead = static_cast<std::int32_t>(ctx.m_attempts.size()) - 1;
+      // The hidden attempts stand in the long way's list as well.
+      nDead = (bLiteralStep ? nSeen : static_cast<std::int32_t>(ctx.m_attempts.size())) - 1;
       bEmit = true;
       bAnyDead = true;
     }
@@ -264,6 +285,127 @@ void cxTokenizer::vNextToken(bool bFlush) {
   if (!bLiteral) {
     vDeliver(m_strPiece, nullptr, nFrom, nFrom + static_cast<std::int32_t>(m_strPiece.size()));
   }
+}
+
+bool cxTokenizer::bStartAttempt(char c, const cxTokenMapNode* pNode, bool bComplete,
+                                std::int32_t nLength) {
+  cxTokenizerContext& ctx = m_context;
+  pNode->vFeed(ctx, c, bComplete, nLength, nLength);
+  if ((ctx.nFlags & CTXF_RULE_ACTIVE) && bSplitBeforeRule(1)) return true;
+  vInsertAttempt(nLength - 1, pNode, bComplete, nLength);
+  return false;
+}
+
+bool cxTokenizer::bEntersRule(char c) const {
+  for (const cxTokenMapNode* p = m_pLiteralState->pRuleLink; p != nullptr;
+       p = p->pFail->pRuleLink) {
+    const cxTokenMapNode* pChild = p->pFindChild(c);
+    if (pChild != nullptr && !pChild->bPlain) return true;
+  }
+  return false;
+}
+
+void cxTokenizer::vRevealHidden(const cxTokenMapNode* pState, std::int32_t nLength) {
+  m_bLiteralMode = false;
+  auto& list = m_context.m_attempts;
+  const std::size_t nListed = list.size();
+  // Deepest first along the chain is earliest start first, the vector's order.
+  for (const cxTokenMapNode* p = pState; p != &m_map.rootSeparators; p = p->pFail) {
+    if (p->bAccepted) continue;
+    cxMatchAttempt& a = list.emplace_back();
+    a.nStart = nLength - p->nDepth;
+    a.pNode = p;
+  }
+  std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(nListed), list.end(),
+                     [](const cxMatchAttempt& a, const cxMatchAttempt& b) {
+                       return a.nStart < b.nStart;
+                     });
+}
+
+// The long way's pass and root step for a pending text that has met no rule.
+// Every attempt then sits inside a literal, one per start, and its node is
+// the path of the pending text from its start: the suffixes that spell a
+// plain path, the chain of m_pLiteralState. The listed attempts (those that
+// have completed a match) step as usual; for the hidden ones the chain sums
+// give the counts: those that go on are the chain of the next state below
+// its first level, and the rest die, having no match to fall back to. Only a
+// hidden attempt completing its first match needs a look of its own, and it
+// is listed from then on.
+bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen,
+                               std::int32_t& nDead, std::int32_t& nClosed, bool& bAnyDead) {
+  cxTokenizerContext& ctx = m_context;
+  auto& list = ctx.m_attempts;
+  for (std::size_t k = list.size(); k-- > 0;) {
+    ++nSeen;
+    cxMatchAttempt& a = list[k];
+    if (a.bClosed) {
+      ++nClosed;
+      continue;
+    }
+    bool bComplete = false;
+    const cxTokenMapNode* pNode = a.pNode->pStep(ctx, c, bComplete, a.nStart, nLength);
+    if (pNode == nullptr) {
+      if (a.nAcceptEnd == -1) {
+        a.bDead = true;
+        bAnyDead = true;
+        ++nDead;
+      } else {
+        a.bClosed = true;
+        ++nClosed;
+      }
+      continue;
+    }
+    if (bComplete) a.vAccept(nLength, pNode);
+    a.pNode = pNode;
+  }
+
+  const cxTokenMapNode* const pRoot = &m_map.rootSeparators;
+  const cxTokenMapNode* pTo = m_pLiteralState;
+  while (true) {
+    if (const cxTokenMapNode* p = pTo->pPlainChild(c)) {
+      pTo = p;
+      break;
+    }
+    if (pTo == pRoot) break;
+    pTo = pTo->pFail;
+  }
+  const std::int32_t nHidden = m_pLiteralState->nHidden;
+  nSeen += nHidden;
+  if (nHidden > pTo->nHiddenGoneOn) {
+    nDead += nHidden - pTo->nHiddenGoneOn;
+    bAnyDead = true;
+  }
+  for (const cxTokenMapNode* p = pTo->pFirstAccept; p != nullptr; p = p->pFail->pFirstAccept) {
+    if (p->nDepth < 2) continue;  // the attempt the root step starts below
+    cxMatchAttempt a;
+    a.nStart = nLength - p->nDepth;
+    a.pNode = p;
+    a.vAccept(nLength, p);
+    const auto it = std::upper_bound(list.begin(), list.end(), a.nStart,
+                                     [](std::int32_t n, const cxMatchAttempt& b) {
+                                       return n < b.nStart;
+                                     });
+    list.insert(it, a);
+  }
+  m_pLiteralState = pTo;
+
+  const auto uc = static_cast<unsigned char>(c);
+  if (const cxTokenMapNode* pChild = m_apRootPlain[uc]) {
+    ++nSeen;
+    if (pChild->pRule != nullptr) vInsertAttempt(nLength - 1, pChild, true, nLength);
+    return false;
+  }
+  if (!m_abRootRule[uc]) return false;
+  // The rules that look at the attempts see the hidden ones too.
+  ctx.nHiddenAttempts = nHidden;
+  bool bComplete = false;
+  const cxTokenMapNode* pNode = pRoot->pStep(ctx, c, bComplete, nLength, nLength);
+  ctx.nHiddenAttempts = 0;
+  if (pNode == nullptr) return false;
+  vRevealHidden(pTo, nLength);
+  if (bStartAttempt(c, pNode, bComplete, nLength)) return true;
+  ++nSeen;
+  return false;
 }
 
 // A rule consuming the middle of its token, alone: each character it takes

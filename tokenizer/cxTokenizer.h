@@ -59,6 +59,7 @@ class cxTokenizer {
   bool bHasInput() const { return !m_inputs.empty(); }
   const cxTokenizerContext& context() const { return m_context; }
   // Off makes every character go the long way; for tests that compare both.
+  // Set before the first character is read.
   void vSetShortcuts(bool bOn) { m_bShortcuts = bOn; }
   // Where the token being handed to the sink lies; valid inside nOnToken.
   const cxTokenSpan& span() const { return m_span; }
@@ -84,6 +85,18 @@ class cxTokenizer {
   bool bSplitBeforeRule(std::int32_t nExpected);
   void vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
                       std::int32_t nLength);
+  // Feeds the node a root step reached and starts its attempt; true when a
+  // rule's opening made it finish the text in front instead.
+  bool bStartAttempt(char c, const cxTokenMapNode* pNode, bool bComplete, std::int32_t nLength);
+  // The step of the attempts with the literal links (m_bLiteralMode); true
+  // when the step is over, a rule's opening having finished a token.
+  bool bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen, std::int32_t& nDead,
+                    std::int32_t& nClosed, bool& bAnyDead);
+  // Whether some attempt inside a literal would go on into a rule's opening with c.
+  bool bEntersRule(char c) const;
+  // Lists the hidden attempts of the chain of pState, whose paths end at
+  // nLength, and leaves the literal mode for the rest of the pending text.
+  void vRevealHidden(const cxTokenMapNode* pState, std::int32_t nLength);
   void vDeleteKnownStreams();
   // Also finds whether any rule takes runs.
   void vFindLoneSeparators();
@@ -106,6 +119,18 @@ class cxTokenizer {
   // Whether any rule of the map takes runs (vTakeRun); most grammars have
   // none and pay nothing for it.
   bool m_bRunRules = false;
+  // Per character: the root's plain literal child, and whether a root step
+  // on it can reach a rule instead.
+  const cxTokenMapNode* m_apRootPlain[256] = {};
+  bool m_abRootRule[256] = {};
+  // While the pending text has met no rule, the attempts inside literals
+  // that have not completed a match are not listed: they are the hidden
+  // ones on the chain of m_pLiteralState (cxTokenMapNode's links), stepped
+  // all at once. Every other attempt is listed as usual. Without this a
+  // separator thousands of characters long, read against itself, would
+  // step as many attempts along the same path at every character.
+  bool m_bLiteralMode = false;
+  const cxTokenMapNode* m_pLiteralState = nullptr;
   // Scratch texts reused across tokens so that steady state does not allocate.
   std::string m_strPiece;
   std::string m_strToken;

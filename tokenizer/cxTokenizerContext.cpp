@@ -30,6 +30,7 @@ cxTokenRuleState* cxTokenizerContext::pObtainRuleState(const cxTokenRule* pRule)
 }
 
 bool cxTokenizerContext::bAllAttemptsClosed() const {
+  if (nHiddenAttempts > 0) return false;
   for (const cxMatchAttempt& a : m_attempts) {
     if (!a.bClosed) return false;
   }

@@ -90,6 +90,9 @@ class cxTokenizerContext : public ctkAutoDelete {
   void vFullReset();
 
   std::uint32_t nFlags = 0;
+  // Attempts the tokenizer follows without listing them (they have not
+  // completed a match): none of them is closed.
+  std::int32_t nHiddenAttempts = 0;
   std::string strPending;
   // Reversed list order: back() is the front of the list.
   std::vector<cxMatchAttempt> m_attempts;

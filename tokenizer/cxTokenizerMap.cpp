@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/ctkErrors.h"
 #include "foundation/ctkText.h"
@@ -173,6 +174,61 @@ void cxTokenizerMap::vFinalize() {
   };
   vPreOrder(rootTokens, sortNode);
   vPreOrder(rootSeparators, sortNode);
+  vLinkLiterals();
+}
+
+// Breadth first, so that a node's failure target, which is shallower, has
+// its own links already; iterative, as a literal is as deep as a user's line.
+void cxTokenizerMap::vLinkLiterals() {
+  bLiteralLinks = false;
+  vPreOrder(rootSeparators, [](cxTokenMapNode& n) {
+    n.bPlain = n.bAccepted = n.bRuleChild = false;
+    n.nDepth = n.nHidden = n.nHiddenGoneOn = 0;
+    n.pFail = n.pFirstAccept = n.pRuleLink = nullptr;
+  });
+  const auto bIsPlain = [](const cxTokenMapNode& n) {
+    return !n.bRuleNode && (n.pRule == nullptr || typeid(*n.pRule) == typeid(cxTokenRuleLiteral));
+  };
+  cxTokenMapNode* const pRoot = &rootSeparators;
+  pRoot->bPlain = true;
+  std::vector<cxTokenMapNode*> queue{pRoot};
+  for (std::size_t nNext = 0; nNext < queue.size(); ++nNext) {
+    cxTokenMapNode& parent = *queue[nNext];
+    for (cxTokenMapNode::Entry& e : parent.vecChildren) {
+      cxTokenMapNode& n = *e.pChild;
+      if (e.chKey == '\0' && &parent != pRoot) return;  // a rule entry below the root
+      if (!bIsPlain(n)) {
+        parent.bRuleChild = &parent != pRoot;
+        continue;
+      }
+      n.bPlain = true;
+      n.nDepth = parent.nDepth + 1;
+      const bool bParentAccepted = &parent != pRoot && parent.bAccepted;
+      n.bAccepted = bParentAccepted || n.pRule != nullptr;
+      const cxTokenMapNode* pFail = pRoot;
+      if (&parent != pRoot) {
+        for (const cxTokenMapNode* p = parent.pFail;; p = p->pFail) {
+          if (const cxTokenMapNode* pTo = p->pPlainChild(e.chKey)) {
+            pFail = pTo;
+            break;
+          }
+          if (p == pRoot) break;
+        }
+      }
+      n.pFail = pFail;
+      // The chain sums: the failure target, shallower, was found earlier.
+      n.nHidden = (n.bAccepted ? 0 : 1) + pFail->nHidden;
+      n.nHiddenGoneOn = (n.nDepth >= 2 && !bParentAccepted ? 1 : 0) + pFail->nHiddenGoneOn;
+      n.pFirstAccept = n.bAccepted && !bParentAccepted ? &n : pFail->pFirstAccept;
+      queue.push_back(&n);
+    }
+  }
+  // Only now is every node's bRuleChild known.
+  for (std::size_t i = 1; i < queue.size(); ++i) {
+    cxTokenMapNode& n = *queue[i];
+    n.pRuleLink = n.bRuleChild ? &n : n.pFail->pRuleLink;
+  }
+  bLiteralLinks = true;
 }
 
 bool cxTokenizerMap::bLiteralDefinition(Section section, std::uint32_t nId,

@@ -44,11 +44,43 @@ class cxTokenMapNode {
   cxTokenMapNode* pFindOrAddChild(char chKey, const cxTokenRule* pNewRule);
   const cxTokenMapNode* pFindChild(char chKey) const;
 
+  // The child for c when it is a plain literal node, or nullptr.
+  const cxTokenMapNode* pPlainChild(char c) const {
+    const cxTokenMapNode* p = pFindChild(c);
+    return p != nullptr && p->bPlain ? p : nullptr;
+  }
+
   std::vector<Entry> vecChildren;
   bool bSorted = false;
   bool bRuleNode = false;
   std::int32_t nStartLength = 0;
   const cxTokenRule* pRule = nullptr;  // not owned; the map owns every rule
+
+  // Links over the separator trie's plain literal nodes (no rule but a
+  // literal's, reached through such nodes only), in the manner of Aho and
+  // Corasick, set by vFinalize. The attempts still inside literals are the
+  // suffixes of the pending text that spell a path of such nodes: the chain
+  // of pFail links from the node of the longest one. The counts below are
+  // summed over a node's chain, so the tokenizer can step them all at once
+  // (cxTokenizer::vLiteralPass). An attempt that has completed a match is
+  // "accepted"; one that has not is "hidden".
+  bool bPlain = false;
+  // This node or one above it (the root aside) ends a literal.
+  bool bAccepted = false;
+  // Some child is reached through a rule: a rule's opening goes on from here.
+  bool bRuleChild = false;
+  std::int32_t nDepth = 0;
+  // The node of the longest proper suffix that is a plain path; the root for none.
+  const cxTokenMapNode* pFail = nullptr;
+  // On the chain: the nodes not accepted.
+  std::int32_t nHidden = 0;
+  // On the chain: the nodes below the first level whose parent is not
+  // accepted, that is the hidden attempts that went on to them.
+  std::int32_t nHiddenGoneOn = 0;
+  // The first node on the chain that completes its path's first match, or nullptr.
+  const cxTokenMapNode* pFirstAccept = nullptr;
+  // The first node on the chain with bRuleChild, or nullptr.
+  const cxTokenMapNode* pRuleLink = nullptr;
 };
 
 class cxTokenizerMap {
@@ -75,11 +107,17 @@ class cxTokenizerMap {
   bool bAddRuleEntry(cxTokenMapNode& root, const cxTokenRule* pRule);
   bool bAddStartLiteral(std::uint32_t nId, const std::string& strStart,
                         const std::string& strSourceLine, const cxTokenRule* pCommentRule);
+  // Sorts the children of both tries and links the separator trie's plain
+  // literal nodes (bLiteralLinks).
   void vFinalize();
 
   cxTokenMapNode rootTokens;
   cxTokenMapNode rootSeparators;
   std::vector<std::unique_ptr<cxTokenRule>> vecRules;
+  // Whether vFinalize linked the separator trie's plain literal nodes; not
+  // when a rule entry stands below the root, where the links would not
+  // describe how attempts step.
+  bool bLiteralLinks = false;
   // Lines consumed by the last load, the closing "[grammar]" line included, so
   // that the grammar loader can number its lines on from here.
   std::int32_t nLinesRead = 0;
@@ -90,6 +128,7 @@ class cxTokenizerMap {
   bool bLiteralDefinition(Section section, std::uint32_t nId, const std::string& strDef,
                           const std::string& strLine);
   bool bRuleDefinition(std::uint32_t nId, const std::string& strDef, const std::string& strLine);
+  void vLinkLiterals();
   // A line comment or line value rule, its opening already entered.
   std::unique_ptr<cxTokenRule> pRestOfLineRule(std::uint32_t nId, const std::string& strKind,
                                                const std::string& strOptions,
