@@ -438,10 +438,13 @@ void cxTokenizer::vTakeRun() {
 // of the run back to be read again, so the work grows with the cube of the
 // run. Two facts make that unnecessary without changing a single result:
 // - A closed attempt never changes again, and every selection prefers the
-//   earliest start; a split before a rule's opening reaches back at most two
-//   characters, never into a closed match. So a closed attempt behind another
-//   closed one can never be chosen, and dropping it changes no count that
-//   matters (it stands in both the seen and the closed count).
+//   earliest start; a split before a rule's opening cuts the attempts back
+//   to where the opening begins, which for an opening of at most two
+//   characters is never inside a closed match, and for a longer one only
+//   when an attempt still open began inside the earliest closed match (then
+//   nothing is settled). So a closed attempt behind another closed one can
+//   never be chosen, and dropping it changes no count that matters (it
+//   stands in both the seen and the closed count).
 // - A closed literal match at the very start of the pending text, with no
 //   other attempt starting there, is what the selection will pick whenever
 //   it comes; its piece is empty, so nothing is delivered whose position
@@ -452,6 +455,7 @@ bool cxTokenizer::bSettleClosedAttempts() {
   auto& list = m_context.m_attempts;
   const cxMatchAttempt* pEarliest = pBestClosed();
   if (pEarliest == nullptr) return false;
+  if (m_map.nLongestOpening > 2 && nEarliestOpenStart() < pEarliest->nAcceptEnd) return false;
   bool bDropped = false;
   std::int32_t nAtStart = 0;
   for (cxMatchAttempt& a : list) {
@@ -472,6 +476,19 @@ bool cxTokenizer::bSettleClosedAttempts() {
   }
   if (bDropped) vRemoveDead();
   return bSettled;
+}
+
+std::int32_t cxTokenizer::nEarliestOpenStart() const {
+  std::int32_t nEarliest = kNoStart;
+  for (const cxMatchAttempt& a : m_context.m_attempts) {
+    if (!a.bClosed && !a.bDead) nEarliest = std::min(nEarliest, a.nStart);
+  }
+  // The deepest node of the chain is the earliest hidden or listed attempt.
+  if (m_bLiteralMode && m_pLiteralState->nDepth > 0) {
+    const auto nLength = static_cast<std::int32_t>(m_context.strPending.size());
+    nEarliest = std::min(nEarliest, nLength - m_pLiteralState->nDepth);
+  }
+  return nEarliest;
 }
 
 const cxMatchAttempt* cxTokenizer::pBestAtEnd() const {

@@ -76,6 +76,8 @@ class cxTokenizer {
                 std::int32_t nTo);
   void vLocate(const cxCharSource& source);
   const cxMatchAttempt* pBestAtEnd() const;
+  // The earliest start of an attempt not closed, listed or hidden; kNoStart for none.
+  std::int32_t nEarliestOpenStart() const;
   const cxMatchAttempt* pBestClosed() const;
   void vKeepOnly(const cxMatchAttempt* pChosen);
   void vRemoveDead();

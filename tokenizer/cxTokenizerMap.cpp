@@ -181,7 +181,9 @@ void cxTokenizerMap::vFinalize() {
 // its own links already; iterative, as a literal is as deep as a user's line.
 void cxTokenizerMap::vLinkLiterals() {
   bLiteralLinks = false;
-  vPreOrder(rootSeparators, [](cxTokenMapNode& n) {
+  nLongestOpening = 0;
+  vPreOrder(rootSeparators, [this](cxTokenMapNode& n) {
+    if (n.bRuleNode) nLongestOpening = std::max(nLongestOpening, n.nStartLength);
     n.bPlain = n.bAccepted = n.bRuleChild = false;
     n.nDepth = n.nHidden = n.nHiddenGoneOn = 0;
     n.pFail = n.pFirstAccept = n.pRuleLink = nullptr;

@@ -118,6 +118,8 @@ class cxTokenizerMap {
   // when a rule entry stands below the root, where the links would not
   // describe how attempts step.
   bool bLiteralLinks = false;
+  // The longest opening of a rule in the separator trie; set by vFinalize.
+  std::int32_t nLongestOpening = 0;
   // Lines consumed by the last load, the closing "[grammar]" line included, so
   // that the grammar loader can number its lines on from here.
   std::int32_t nLinesRead = 0;
