@@ -759,7 +759,7 @@ BENCHMARK(BM_DeepCachedNesting)->Arg(1000)->Arg(4999)->Unit(benchmark::kMillisec
 BENCHMARK(BM_DeepStatements)->Arg(3300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManyAlternatives)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ErrorPasses)->Args({100000, 1})->Args({100000, 0})->ArgNames({"lines", "incremental"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongSeparator)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowVisible)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TreeWindowLayoutWorkload)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

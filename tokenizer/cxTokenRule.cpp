@@ -59,7 +59,9 @@ cxTokenRuleNamed::cxTokenRuleNamed(std::uint32_t nRuleId, std::uint32_t nRuleFla
 
 cxTokenRuleNumber::cxTokenRuleNumber(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
                                      const std::string& strSourceLine, const char* pszText)
-    : cxTokenRule(nRuleId, nRuleFlags, pszText, strSourceLine) {}
+    : cxTokenRule(nRuleId, nRuleFlags, pszText, strSourceLine) {
+  bTakesRuns = true;
+}
 
 // Whether the number goes on is decided by the next character; a point counts
 // only once it has been taken.
@@ -96,6 +98,26 @@ void cxTokenRuleNumber::vFeedChar(cxTokenizerContext& ctx, char c, bool bComplet
   }
   if (c == '.') s->bMark = true;
   s->strText.push_back(c);
+}
+
+// Past its first character a number takes whatever its previous character
+// foresaw, and goes on while the next one is a digit, or a point before the
+// first; the character after which it stops completes it and is left to the
+// long way, as is the last one of the view, whose next is unknown here.
+std::size_t cxTokenRuleNumber::nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const {
+  cxTokenRuleState* const s = ctx.pFindRuleState(this);
+  if (s == nullptr || s->bFinished) return 0;
+  std::size_t n = 0;
+  bool bMark = s->bMark;
+  for (; n + 1 < ahead.size(); ++n) {
+    const char c = ahead[n];
+    const char next = ahead[n + 1];
+    if (c == '\n' || !(bIsDigit(next) || (next == '.' && !bMark))) break;
+    if (c == '.') bMark = true;
+  }
+  s->bMark = bMark;
+  s->strText.append(ahead.data(), n);
+  return n;
 }
 
 bool cxTokenRuleNumber::bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const {

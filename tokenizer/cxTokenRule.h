@@ -135,6 +135,8 @@ class cxTokenRuleNumber final : public cxTokenRule {
   void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
                  std::int32_t nIndex) const override;
   bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
+  // The digits after the first that a later one follows.
+  std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const override;
 };
 
 class cxTokenRuleString final : public cxTokenRule {

@@ -113,3 +113,34 @@ TEST(cxTokenizerRuns, StopsAtTheEdgesOfTheBufferAndTheInput) {
     }
   }
 }
+
+// A number's digits are taken a run at a time too: points, a second point, 0x,
+// digits cut by the end of the buffer's block or of the input, and numbers
+// beside words and separators, with and without the shortcuts.
+TEST(cxTokenizerRuns, NumbersComeOutTheSameAsCharacterByCharacter) {
+  const auto map = pLoadMap(
+      "[seperators]\n0: \n0:\\n\n1:(\n2:)\n3:+\n4:-\n5:.\n[tokens]\n6:a1\n[rules]\n7:numbers\n");
+  const std::string strAlphabet = "0123456789..  +-\n(a)10x";
+  std::mt19937 rng(23);
+  const auto nPick = [&](std::size_t nHigh) {
+    return std::uniform_int_distribution<std::size_t>(0, nHigh)(rng);
+  };
+  for (int nCase = 0; nCase < 300; ++nCase) {
+    std::string strSample;
+    const std::size_t nLength = nCase % 50 == 0 ? 150000 : 1 + nPick(60);
+    while (strSample.size() < nLength) {
+      strSample += strAlphabet[nPick(strAlphabet.size() - 1)];
+      if (nPick(30) == 0) strSample += std::string(nPick(400), '7');
+    }
+    SCOPED_TRACE("case " + std::to_string(nCase));
+    ASSERT_EQ(tokenizeWith(*map, strSample, true), tokenizeWith(*map, strSample, false));
+  }
+  constexpr std::size_t kBlock = 1u << 16;
+  for (std::size_t nEnd = kBlock - 3; nEnd <= kBlock + 2; ++nEnd) {
+    for (const char* pszTail : {"", "5", ".5", "..5", " 1", "\n"}) {
+      const std::string strSample = "(" + std::string(nEnd - 1, '9') + pszTail;
+      SCOPED_TRACE(std::to_string(nEnd) + pszTail);
+      EXPECT_EQ(tokenizeWith(*map, strSample, true), tokenizeWith(*map, strSample, false));
+    }
+  }
+}
