@@ -208,3 +208,66 @@ TEST(CDisplayTree, HandlesTreesTwoHundredThousandLevelsDeep) {
   vPrintDisplayTree(discard, *pDisplay);
   pDisplay.reset();
 }
+
+namespace {
+
+// Every box of a tree, depth first, with what the views read of it.
+std::string strBoxes(const CDisplayBranch& root) {
+  std::string out = root.strLabel + "/" + std::to_string(reinterpret_cast<std::uintptr_t>(root.pParseNode));
+  vVisitBoxes(const_cast<CDisplayBranch&>(root), [&out](CDisplayNode& node, const auto& path) {
+    out += " " + std::to_string(path.size()) + (node.bLeaf ? ":" : "=") + node.strLabel + "/" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(node.pParseNode));
+    if (!node.bLeaf) out += "#" + std::to_string(static_cast<CDisplayBranch&>(node).children.size());
+    return EBoxVisit::Enter;
+  });
+  return out;
+}
+
+}  // namespace
+
+// The boxes from the arena are the boxes made one by one on the heap, for
+// trees wide, deep, rebalanced and with labels too long to sit in a box.
+TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
+  std::string strWide;
+  for (int i = 0; i < 5000; ++i) strWide += "E( " + std::to_string(i) + " T( x _ y ) ) ";
+  std::string strDeep;
+  for (int i = 0; i < 3000; ++i) strDeep += "E( a ";
+  for (int i = 0; i < 3000; ++i) strDeep += ") ";
+  const std::string strLong = "E( a-label-much-longer-than-any-small-string T( ~ ) ) " +
+                              std::string(70000, 'z') + " F( )";
+  for (const std::string& strTree : {strWide, strDeep, strLong}) {
+    SCOPED_TRACE(strTree.substr(0, 30));
+    ParseTreeText text;
+    const auto pRoot = text.pBuild(strTree);
+    for (const bool bRebalance : {false, true}) {
+      if (bRebalance) vRebalance(pRoot.get(), text.atoms.nAtomByName("E"));
+      const auto pHeap = pBuildDisplayTree(pRoot.get(), text.atoms, true, false);
+      const auto pArena = pBuildDisplayTree(pRoot.get(), text.atoms, true, true);
+      EXPECT_EQ(pHeap->nStore, BOX_STORE_HEAP);
+      EXPECT_EQ(pArena->nStore, BOX_STORE_OWNER);
+      EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
+      EXPECT_EQ(strPrintDisplayTree(*pArena), strPrintDisplayTree(*pHeap));
+    }
+  }
+}
+
+// Heap boxes appended to an arena tree, and arena boxes appended to it
+// later, are freed with the tree (a leak or double free shows under the
+// sanitizers).
+TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 2 )");
+  auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
+  auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
+  auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
+  pHeapBranch->pAppend(std::make_unique<CDisplayNode>("h", nullptr));
+  e.pAppend(std::move(pHeapBranch));
+  auto* const pLate =
+      static_cast<CDisplayBranch*>(pDisplay->pAppend(pDisplay->pMakeBranch("L", nullptr)));
+  EXPECT_EQ(pLate->nStore, BOX_STORE_ARENA);
+  for (int i = 0; i < 1000; ++i) pLate->pAppend(pDisplay->pMakeLeaf(std::to_string(i), nullptr));
+  pLate->pAppend(std::make_unique<CDisplayNode>(std::string(100, 'q'), nullptr));
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay).substr(0, 40), "E\n  [1]\n  [2]\n  H\n    [h]\nL\n  [0]\n  [1]\n");
+  EXPECT_EQ(pLate->children.size(), 1001u);
+  pDisplay.reset();
+}
