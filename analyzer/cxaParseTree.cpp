@@ -128,6 +128,10 @@ void vLinkInto(cxaTreeItem* pItem, cxaParseBranch* pParent, cxaTreeItem* pPrev,
 
 // ---- cxaTreeItem ----
 
+// Out of line: inlined, the compiler would pair the global new it sees with
+// the class's delete and warn of a mismatch.
+void* cxaTreeItem::operator new(std::size_t nBytes) { return ::operator new(nBytes); }
+
 void cxaTreeItem::operator delete(cxaTreeItem* pItem, std::destroying_delete_t) {
   const bool bBranch = pItem->nKind == TREE_ITEM_BRANCH;
   if (pItem->nStore == TREE_STORE_HEAP) {

@@ -16,6 +16,7 @@
 // out of an arena tree lives in the arena's memory: it must not be put into
 // another tree nor outlive the root.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -56,6 +57,10 @@ class cxaTreeItem {
   // type, and gives heap memory back; an arena item's memory goes with the
   // arena, and deleting the root that owns the arena frees the whole tree.
   static void operator delete(cxaTreeItem* pItem, std::destroying_delete_t);
+  // Beside that delete so that new and delete come in pairs: heap ones take
+  // the global heap, placement puts one into an arena block.
+  static void* operator new(std::size_t nBytes);
+  static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
   bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
   bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }

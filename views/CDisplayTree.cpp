@@ -94,6 +94,10 @@ void vBoxListFree(CBoxArena* pArena, void* p, std::size_t nBytes) {
   if (pArena == nullptr) ::operator delete(p, nBytes);
 }
 
+// Out of line: inlined, the compiler would pair the global new it sees with
+// the class's delete and warn of a mismatch.
+void* CDisplayNode::operator new(std::size_t nBytes) { return ::operator new(nBytes); }
+
 void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t) {
   const bool bLeaf = pNode->bLeaf;
   const std::uint8_t nStore = pNode->nStore;

@@ -17,6 +17,7 @@
 // one step. Boxes made on the heap (std::make_unique) may join such a tree;
 // a box of an arena tree must stay in it and not outlive the root.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -90,6 +91,10 @@ class CDisplayNode {
   // type; the memory of an arena box goes with the arena, which deleting the
   // root gives back whole.
   static void operator delete(CDisplayNode* pNode, std::destroying_delete_t);
+  // Beside that delete so that new and delete come in pairs: heap ones take
+  // the global heap, placement puts one into an arena block.
+  static void* operator new(std::size_t nBytes);
+  static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
   std::string strLabel;
   const cxaParseItem* pParseNode;
