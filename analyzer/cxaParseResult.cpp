@@ -187,7 +187,7 @@ void cxaParseResult::vDump(std::FILE* pOut) const {
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents) {
-  auto pTree = std::make_unique<cxaParseTree>();
+  auto pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
   const std::size_t nCount = m_events.size();
   for (std::size_t i = 0; i < nCount; ++i) {
     if (!bKeepEvents && i % cxaEventStore::kChunk == 0) m_events.vReleaseBefore(i);

@@ -206,6 +206,9 @@ class cxaParseResult {
   // that a long parse never holds its events and its whole tree at once; the
   // events are gone afterwards.
   std::unique_ptr<cxaParseTree> pBuildTree(std::FILE* pDump = stdout, bool bKeepEvents = true);
+  // Off, the tree's items are made one by one on the heap rather than in the
+  // tree's arena: the reference the arena is tested against.
+  void vSetTreeArena(bool bOn) { m_bTreeArena = bOn; }
 
  private:
   // Writes every pending mark before an append, all at the present count.
@@ -229,4 +232,5 @@ class cxaParseResult {
   cxaEventStore m_events;
   std::vector<cxaMemoSpan> m_spans;
   bool m_bMemoEvents = false;
+  bool m_bTreeArena = true;
 };

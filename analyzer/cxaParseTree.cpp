@@ -1,9 +1,70 @@
 #include "analyzer/cxaParseTree.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "foundation/ctkErrors.h"
 #include "tokenizer/cxToken.h"
+
+// Items of one tree in blocks aligned to their size, so that an item finds
+// its arena from its own address. Items are never given back one by one:
+// the arena goes as a whole with the root.
+class cxaItemArena {
+ public:
+  static constexpr std::size_t kBlock = 16 * 1024;
+
+  cxaItemArena() = default;
+  ~cxaItemArena() {
+    while (m_pLast != nullptr) {
+      Block* const pDoomed = m_pLast;
+      m_pLast = pDoomed->pPrev;
+      ::operator delete(pDoomed, kBlock, std::align_val_t{kBlock});
+    }
+  }
+  cxaItemArena(const cxaItemArena&) = delete;
+  cxaItemArena& operator=(const cxaItemArena&) = delete;
+
+  static cxaItemArena* pOf(const cxaTreeItem* pItem) {
+    const auto nBlock = reinterpret_cast<std::uintptr_t>(pItem) & ~std::uintptr_t{kBlock - 1};
+    return reinterpret_cast<const Block*>(nBlock)->pOwner;
+  }
+
+  template <typename Item, typename... Args>
+  Item* pMake(std::uint8_t nStore, Args&&... args) {
+    static_assert(sizeof(Item) % 8 == 0 && alignof(Item) <= 8);
+    if (static_cast<std::size_t>(m_pEnd - m_pFree) < sizeof(Item)) vNewBlock();
+    Item* const pItem = new (m_pFree) Item(std::forward<Args>(args)...);
+    m_pFree += sizeof(Item);
+    pItem->nStore = nStore;
+    return pItem;
+  }
+
+  // Set once a heap item joins the tree: from then on destroying an item
+  // must walk its subtree to find the heap items below it.
+  bool bForeign = false;
+
+ private:
+  struct Block {
+    cxaItemArena* pOwner;
+    Block* pPrev;
+  };
+  static_assert(sizeof(Block) % 8 == 0);
+
+  void vNewBlock() {
+    auto* const pBlock = static_cast<Block*>(::operator new(kBlock, std::align_val_t{kBlock}));
+    pBlock->pOwner = this;
+    pBlock->pPrev = m_pLast;
+    m_pLast = pBlock;
+    m_pFree = reinterpret_cast<char*>(pBlock) + sizeof(Block);
+    m_pEnd = reinterpret_cast<char*>(pBlock) + kBlock;
+  }
+
+  Block* m_pLast = nullptr;
+  char* m_pFree = nullptr;
+  char* m_pEnd = nullptr;
+};
 
 namespace {
 
@@ -24,6 +85,19 @@ void vDestroyChain(cxaTreeItem* pItem) {
       }
     }
     delete pDoomed;
+  }
+}
+
+// pItem is about to be linked below pParent: the arena learns of heap items
+// in its tree. (A heap parent inside an arena tree has told it already.)
+// Items never move between two trees.
+void vAdopt(const cxaParseBranch* pParent, const cxaTreeItem* pItem) {
+  if (pParent->nStore == TREE_STORE_HEAP) return;
+  cxaItemArena* const pArena = cxaItemArena::pOf(pParent);
+  if (pItem->nStore == TREE_STORE_HEAP) {
+    pArena->bForeign = true;
+  } else {
+    assert(cxaItemArena::pOf(pItem) == pArena && "items never move between trees");
   }
 }
 
@@ -51,6 +125,32 @@ void vLinkInto(cxaTreeItem* pItem, cxaParseBranch* pParent, cxaTreeItem* pPrev,
 }
 
 }  // namespace
+
+// ---- cxaTreeItem ----
+
+// Out of line: inlined, the compiler would pair the global new it sees with
+// the class's delete and warn of a mismatch.
+void* cxaTreeItem::operator new(std::size_t nBytes) { return ::operator new(nBytes); }
+
+void cxaTreeItem::operator delete(cxaTreeItem* pItem, std::destroying_delete_t) {
+  const bool bBranch = pItem->nKind == TREE_ITEM_BRANCH;
+  if (pItem->nStore == TREE_STORE_HEAP) {
+    if (bBranch) {
+      auto* const pBranch = static_cast<cxaParseBranch*>(pItem);
+      pBranch->~cxaParseBranch();
+      ::operator delete(pBranch, sizeof(cxaParseBranch));
+    } else {
+      auto* const pLeaf = static_cast<cxaParseNode*>(pItem);
+      pLeaf->~cxaParseNode();
+      ::operator delete(pLeaf, sizeof(cxaParseNode));
+    }
+    return;
+  }
+  // Arena items hold nothing but links: only heap items below need a walk.
+  cxaItemArena* const pArena = cxaItemArena::pOf(pItem);
+  if (bBranch && pArena->bForeign) static_cast<cxaParseBranch*>(pItem)->~cxaParseBranch();
+  if (pItem->nStore == TREE_STORE_OWNER) delete pArena;
+}
 
 // ---- cxaItemRun ----
 
@@ -82,6 +182,17 @@ cxaParseBranch::cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_
       nIDValue(nId),
       nPrio(nPriority) {}
 
+std::unique_ptr<cxaParseBranch> cxaParseBranch::pMakeBeside(const cxaTreeItem& sameTree,
+                                                            std::int32_t nAtom, std::int32_t nId,
+                                                            std::int32_t nPriority, bool bLeft,
+                                                            bool bRight) {
+  if (sameTree.nStore == TREE_STORE_HEAP) {
+    return std::make_unique<cxaParseBranch>(nAtom, nId, nPriority, bLeft, bRight);
+  }
+  return std::unique_ptr<cxaParseBranch>(cxaItemArena::pOf(&sameTree)->pMake<cxaParseBranch>(
+      TREE_STORE_ARENA, nAtom, nId, nPriority, bLeft, bRight));
+}
+
 cxaParseBranch::~cxaParseBranch() {
   cxaTreeItem* const pChildren = pFirst;
   pFirst = pLast = nullptr;
@@ -100,6 +211,7 @@ std::int32_t cxaParseBranch::nChildCount() const {
 
 cxaTreeItem* cxaParseBranch::pAppendChild(std::unique_ptr<cxaTreeItem> pItem) {
   assert(pItem && pItem->pParent == nullptr);
+  vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
   vLinkInto(p, this, pLast, nullptr);
   return p;
@@ -107,6 +219,7 @@ cxaTreeItem* cxaParseBranch::pAppendChild(std::unique_ptr<cxaTreeItem> pItem) {
 
 cxaTreeItem* cxaParseBranch::pInsertFirst(std::unique_ptr<cxaTreeItem> pItem) {
   assert(pItem && pItem->pParent == nullptr);
+  vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
   vLinkInto(p, this, nullptr, pFirst);
   return p;
@@ -115,6 +228,7 @@ cxaTreeItem* cxaParseBranch::pInsertFirst(std::unique_ptr<cxaTreeItem> pItem) {
 cxaTreeItem* cxaParseBranch::pInsertAfter(cxaTreeItem* pAfter, std::unique_ptr<cxaTreeItem> pItem) {
   assert(pAfter != nullptr && pAfter->pParent == this);
   assert(pItem && pItem->pParent == nullptr);
+  vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
   vLinkInto(p, this, pAfter, pAfter->pNext);
   return p;
@@ -149,7 +263,10 @@ std::unique_ptr<cxaTreeItem> cxaParseBranch::pTakeChild(cxaTreeItem* pChild) {
 
 void cxaParseBranch::vAppendRun(cxaItemRun run) {
   if (run.bEmpty()) return;
-  for (cxaTreeItem* p = run.m_pFirst; p != nullptr; p = p->pNext) p->pParent = this;
+  for (cxaTreeItem* p = run.m_pFirst; p != nullptr; p = p->pNext) {
+    vAdopt(this, p);
+    p->pParent = this;
+  }
   run.m_pFirst->pPrev = pLast;
   if (pLast != nullptr) {
     pLast->pNext = run.m_pFirst;
@@ -163,11 +280,33 @@ void cxaParseBranch::vAppendRun(cxaItemRun run) {
 void cxaParseBranch::vExchange(cxaTreeItem* pA, cxaTreeItem* pB) {
   assert(pA != nullptr && pB != nullptr);
   assert(pA->pParent != nullptr && pB->pParent != nullptr && pA->pParent != pB->pParent);
+  vAdopt(pA->pParent, pB);
+  vAdopt(pB->pParent, pA);
   cxaParseBranch* const pParentA = pA->pParent;
   cxaTreeItem* const pPrevA = pA->pPrev;
   cxaTreeItem* const pNextA = pA->pNext;
   vLinkInto(pA, pB->pParent, pB->pPrev, pB->pNext);
   vLinkInto(pB, pParentA, pPrevA, pNextA);
+}
+
+// ---- cxaParseItem ----
+
+bool cxaParseItem::bIsPlaceholder() const {
+  return nKind != TREE_ITEM_BRANCH && static_cast<const cxaParseNode*>(this)->bIsPlaceholder();
+}
+std::int32_t cxaParseItem::nGetAtmType() const {
+  return nKind == TREE_ITEM_BRANCH ? static_cast<const cxaParseBranch*>(this)->nAtmType
+                                   : static_cast<const cxaParseNode*>(this)->nGetAtmType();
+}
+std::int32_t cxaParseItem::nGetIDValue() const {
+  return nKind == TREE_ITEM_BRANCH ? static_cast<const cxaParseBranch*>(this)->nIDValue
+                                   : static_cast<const cxaParseNode*>(this)->nGetIDValue();
+}
+const char* cxaParseItem::pszGetText() const {
+  return nKind == TREE_ITEM_BRANCH ? nullptr : static_cast<const cxaParseNode*>(this)->pszGetText();
+}
+std::int32_t cxaParseItem::nGetExtra() const {
+  return nKind == TREE_ITEM_BRANCH ? 0 : static_cast<const cxaParseNode*>(this)->nGetExtra();
 }
 
 // ---- cxaParseNode ----
@@ -179,17 +318,28 @@ std::int32_t cxaParseNode::nGetExtra() const { return pToken ? pToken->nExtra : 
 
 // ---- cxaParseTree ----
 
-cxaParseTree::cxaParseTree()
-    : pRoot(std::make_unique<cxaParseBranch>(0, BRANCH_ID_ROOT, BRANCH_PRIO_NONE, false, false)),
-      m_pCurrent(pRoot.get()) {}
+cxaParseTree::cxaParseTree(bool bArena) {
+  if (bArena) {
+    m_pArena = new cxaItemArena;
+    pRoot.reset(m_pArena->pMake<cxaParseBranch>(TREE_STORE_OWNER, 0, BRANCH_ID_ROOT,
+                                                BRANCH_PRIO_NONE, false, false));
+  } else {
+    pRoot = std::make_unique<cxaParseBranch>(0, BRANCH_ID_ROOT, BRANCH_PRIO_NONE, false, false);
+  }
+  m_pCurrent = pRoot.get();
+}
 
 cxaParseTree::~cxaParseTree() = default;
 
 cxaParseBranch* cxaParseTree::pOpenBranch(std::int32_t nAtmType, std::int32_t nIDValue,
                                           std::int32_t nPrio, bool bLeftRec, bool bRightRec) {
   assert(pRoot && "the root was taken out of the holder");
-  auto* const pBranch = static_cast<cxaParseBranch*>(m_pCurrent->pAppendChild(
-      std::make_unique<cxaParseBranch>(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec)));
+  cxaParseBranch* const pBranch =
+      m_pArena != nullptr
+          ? m_pArena->pMake<cxaParseBranch>(TREE_STORE_ARENA, nAtmType, nIDValue, nPrio, bLeftRec,
+                                            bRightRec)
+          : new cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+  vLinkInto(pBranch, m_pCurrent, m_pCurrent->pLast, nullptr);
   m_pCurrent = pBranch;
   return pBranch;
 }
@@ -204,8 +354,11 @@ void cxaParseTree::vCloseBranch() {
 
 cxaParseNode* cxaParseTree::pAddLeaf(cxToken* pToken) {
   assert(pRoot && "the root was taken out of the holder");
-  return static_cast<cxaParseNode*>(
-      m_pCurrent->pAppendChild(std::make_unique<cxaParseNode>(pToken)));
+  cxaParseNode* const pLeaf = m_pArena != nullptr
+                                  ? m_pArena->pMake<cxaParseNode>(TREE_STORE_ARENA, pToken)
+                                  : new cxaParseNode(pToken);
+  vLinkInto(pLeaf, m_pCurrent, m_pCurrent->pLast, nullptr);
+  return pLeaf;
 }
 
 // ---- cxaChildIterator ----

@@ -8,9 +8,18 @@
 // Trees can be as deep as the input is long (a chain of nested rules per
 // token), so nothing here recurses on depth: destruction splices
 // grandchildren onto a work list instead.
+//
+// The tree holder places its items in an arena that belongs to the root, so
+// that a tree of millions of items is made without a heap call per item and
+// given back in one step. Items made on the heap (std::make_unique) may be
+// linked into such a tree; the tree then frees them one by one. An item taken
+// out of an arena tree lives in the arena's memory: it must not be put into
+// another tree nor outlive the root.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 struct cxToken;
 class cxaParseBranch;
@@ -20,6 +29,13 @@ enum : std::uint8_t {
   TREE_ITEM_LEAF = 1,
 };
 
+// Where an item's memory comes from.
+enum : std::uint8_t {
+  TREE_STORE_HEAP = 0,   // its own heap block
+  TREE_STORE_ARENA = 1,  // the arena of its tree
+  TREE_STORE_OWNER = 2,  // the arena, which this item (the root) owns
+};
+
 enum : std::int32_t {
   BRANCH_PRIO_NONE = 0x7FFF,   // priority of a branch without a rule definition
   BRANCH_ID_ROOT = -1,         // id value of the root made by the tree holder
@@ -27,22 +43,34 @@ enum : std::int32_t {
 };
 
 // Base of every item: the kind and the links that place it in a child list.
+// Items have no virtual functions: the kind tells them apart, and a pointer
+// less per item is 16 bytes less per token.
 class cxaTreeItem {
  public:
   explicit cxaTreeItem(std::uint8_t nItemKind) : nKind(nItemKind) {}
   // Does not unlink: take an item out of its list before destroying it.
-  virtual ~cxaTreeItem() = default;
+  ~cxaTreeItem() = default;
   cxaTreeItem(const cxaTreeItem&) = delete;
   cxaTreeItem& operator=(const cxaTreeItem&) = delete;
 
-  virtual bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
-  virtual bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }
+  // delete runs the destructor of the item's kind, whatever the pointer's
+  // type, and gives heap memory back; an arena item's memory goes with the
+  // arena, and deleting the root that owns the arena frees the whole tree.
+  static void operator delete(cxaTreeItem* pItem, std::destroying_delete_t);
+  // Beside that delete so that new and delete come in pairs: heap ones take
+  // the global heap, placement puts one into an arena block.
+  static void* operator new(std::size_t nBytes);
+  static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
+
+  bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
+  bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }
 
   cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
   cxaTreeItem* pPrev = nullptr;
   cxaTreeItem* pNext = nullptr;
-  // Last, so that a branch's small fields fill the padding behind it.
+  // Last, so that a branch's small fields fill the padding behind them.
   std::uint8_t nKind;
+  std::uint8_t nStore = TREE_STORE_HEAP;
 };
 
 // What the views and the properties dialogs ask of any item.
@@ -51,12 +79,12 @@ class cxaParseItem : public cxaTreeItem {
   using cxaTreeItem::cxaTreeItem;
 
   // A leaf without a token.
-  virtual bool bIsPlaceholder() const = 0;
-  virtual std::int32_t nGetAtmType() const = 0;
-  virtual std::int32_t nGetIDValue() const = 0;
+  bool bIsPlaceholder() const;
+  std::int32_t nGetAtmType() const;
+  std::int32_t nGetIDValue() const;
   // nullptr for branches and placeholders.
-  virtual const char* pszGetText() const = 0;
-  virtual std::int32_t nGetExtra() const = 0;
+  const char* pszGetText() const;
+  std::int32_t nGetExtra() const;
 };
 
 // Consecutive items taken out of a child list, still linked to each other by
@@ -88,13 +116,19 @@ class cxaParseBranch final : public cxaParseItem {
   cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority, bool bLeft,
                  bool bRight);
   // Destroys every child, first to last, without recursing into the depth.
-  ~cxaParseBranch() override;
+  ~cxaParseBranch();
+  // A new free branch in the same store as pSameTree's tree: in its arena,
+  // or on the heap when pSameTree is a heap item.
+  static std::unique_ptr<cxaParseBranch> pMakeBeside(const cxaTreeItem& sameTree,
+                                                     std::int32_t nAtom, std::int32_t nId,
+                                                     std::int32_t nPriority, bool bLeft,
+                                                     bool bRight);
 
-  bool bIsPlaceholder() const override { return false; }
-  std::int32_t nGetAtmType() const override { return nAtmType; }
-  std::int32_t nGetIDValue() const override { return nIDValue; }
-  const char* pszGetText() const override { return nullptr; }
-  std::int32_t nGetExtra() const override { return 0; }
+  bool bIsPlaceholder() const { return false; }
+  std::int32_t nGetAtmType() const { return nAtmType; }
+  std::int32_t nGetIDValue() const { return nIDValue; }
+  const char* pszGetText() const { return nullptr; }
+  std::int32_t nGetExtra() const { return 0; }
 
   // Both answer false for a branch without children.
   bool bFirstChildIsPlaceholder() const;
@@ -116,7 +150,7 @@ class cxaParseBranch final : public cxaParseItem {
   // parent and neighbours.
   static void vExchange(cxaTreeItem* pA, cxaTreeItem* pB);
 
-  // In this order a branch takes 64 bytes: the first three sit in the item's
+  // In this order a branch takes 56 bytes: the first three sit in the item's
   // padding. One branch stands for about every second token.
   bool bLeftRec;
   bool bRightRec;
@@ -132,11 +166,11 @@ class cxaParseNode final : public cxaParseItem {
   // Does not take ownership of the token; nullptr makes a placeholder.
   explicit cxaParseNode(cxToken* pTok) : cxaParseItem(TREE_ITEM_LEAF), pToken(pTok) {}
 
-  bool bIsPlaceholder() const override { return pToken == nullptr; }
-  std::int32_t nGetAtmType() const override;
-  std::int32_t nGetIDValue() const override;
-  const char* pszGetText() const override;
-  std::int32_t nGetExtra() const override;
+  bool bIsPlaceholder() const { return pToken == nullptr; }
+  std::int32_t nGetAtmType() const;
+  std::int32_t nGetIDValue() const;
+  const char* pszGetText() const;
+  std::int32_t nGetExtra() const;
 
   cxToken* pToken;
 };
@@ -144,10 +178,13 @@ class cxaParseNode final : public cxaParseItem {
 // Builds a tree top-down, as the parse result walks its events. The caller
 // takes the finished tree out of pRoot (std::move or release) and then owns
 // it; after that the holder may only be destroyed.
+class cxaItemArena;
+
 class cxaParseTree {
  public:
   // The root: atom 0, BRANCH_ID_ROOT, BRANCH_PRIO_NONE, no recursion flags.
-  cxaParseTree();
+  // bArena false makes every item on the heap, as the arena's reference.
+  explicit cxaParseTree(bool bArena = true);
   virtual ~cxaParseTree();
   cxaParseTree(const cxaParseTree&) = delete;
   cxaParseTree& operator=(const cxaParseTree&) = delete;
@@ -166,6 +203,7 @@ class cxaParseTree {
 
  private:
   cxaParseBranch* m_pCurrent;
+  cxaItemArena* m_pArena = nullptr;  // owned by the root; nullptr for heap items
 };
 
 // Walks the children of a branch as rebalancing reads them: placeholders are

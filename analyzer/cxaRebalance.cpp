@@ -59,8 +59,8 @@ cxaParseBranch* pLift(cxaParseBranch* pP, std::int32_t nPrio, const cxaParseBran
     if (nPrio == pU->nPrio) return pU;
     pX = pU;
   }
-  return pWrap(pX, std::make_unique<cxaParseBranch>(pP->nAtmType, BRANCH_ID_REBALANCED, nPrio,
-                                                    false, false));
+  return pWrap(pX, cxaParseBranch::pMakeBeside(*pP, pP->nAtmType, BRANCH_ID_REBALANCED, nPrio,
+                                               false, false));
 }
 
 // P's trailing placeholder takes C's first child. True when C is left empty
@@ -116,8 +116,8 @@ void vGroup(cxaParseBranch* pC, std::int32_t nRuleAtom) {
   }
   if (pChainFirst == pC) return;
   cxaTreeItem* const pBefore = pChainFirst->pPrev;
-  auto pGroup = std::make_unique<cxaParseBranch>(nRuleAtom, BRANCH_ID_REBALANCED, pC->nPrio,
-                                                 false, false);
+  auto pGroup = cxaParseBranch::pMakeBeside(*pC, nRuleAtom, BRANCH_ID_REBALANCED, pC->nPrio,
+                                            false, false);
   pGroup->vAppendRun(pParent->takeRun(pChainFirst, pC));
   if (pBefore != nullptr) {
     pParent->pInsertAfter(pBefore, std::move(pGroup));

@@ -11,15 +11,58 @@
 // Display trees are as deep as their parse trees, which rebalancing can make
 // as deep as the input is long, so destruction and printing walk an explicit
 // stack.
+//
+// The builder places the boxes and their child lists in an arena that the
+// root owns, so that a box per token costs no heap call and the tree goes in
+// one step. Boxes made on the heap (std::make_unique) may join such a tree;
+// a box of an arena tree must stay in it and not outlive the root.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class cxaParseItem;
+class CBoxArena;
+class CDisplayNode;
+
+// Where a box's memory comes from.
+enum : std::uint8_t {
+  BOX_STORE_HEAP = 0,   // its own heap block
+  BOX_STORE_ARENA = 1,  // the arena of its tree
+  BOX_STORE_OWNER = 2,  // the arena, which this box (the root) owns
+};
+
+// Memory for the child lists: from a tree's arena, where it is given back
+// with the arena, or from the heap without one.
+void* pBoxListAllocate(CBoxArena* pArena, std::size_t nBytes);
+void vBoxListFree(CBoxArena* pArena, void* p, std::size_t nBytes);
+
+template <typename T>
+struct CBoxAllocator {
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  CBoxAllocator() = default;
+  explicit CBoxAllocator(CBoxArena* pOwner) : pArena(pOwner) {}
+  template <typename U>
+  CBoxAllocator(const CBoxAllocator<U>& other) : pArena(other.pArena) {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(pBoxListAllocate(pArena, n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { vBoxListFree(pArena, p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const CBoxAllocator<U>& other) const { return pArena == other.pArena; }
+
+  CBoxArena* pArena = nullptr;
+};
+
+using CBoxList = std::vector<std::unique_ptr<CDisplayNode>, CBoxAllocator<std::unique_ptr<CDisplayNode>>>;
 
 // A colour as three 8-bit channels.
 struct CRgb {
@@ -33,15 +76,25 @@ struct CRgb {
 inline constexpr CRgb kDisplayFillDefault{204, 204, 204};
 inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
 
-// One box; a leaf box stands for a token.
+// One box; a leaf box stands for a token. No virtual functions: bLeaf tells
+// the two kinds apart, and a box per token makes every pointer count.
 class CDisplayNode {
  public:
   // pItem is not owned and may be null.
   CDisplayNode(std::string_view text, const cxaParseItem* pItem)
       : CDisplayNode(true, text, pItem) {}
-  virtual ~CDisplayNode() = default;
+  ~CDisplayNode() = default;
   CDisplayNode(const CDisplayNode&) = delete;
   CDisplayNode& operator=(const CDisplayNode&) = delete;
+
+  // delete runs the destructor of the box's kind, whatever the pointer's
+  // type; the memory of an arena box goes with the arena, which deleting the
+  // root gives back whole.
+  static void operator delete(CDisplayNode* pNode, std::destroying_delete_t);
+  // Beside that delete so that new and delete come in pairs: heap ones take
+  // the global heap, placement puts one into an arena block.
+  static void* operator new(std::size_t nBytes);
+  static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
   std::string strLabel;
   const cxaParseItem* pParseNode;
@@ -55,6 +108,7 @@ class CDisplayNode {
   bool bChanged = false;
   CRgb crFill = kDisplayFillDefault;
   CRgb crFrame = kDisplayFrameDefault;
+  std::uint8_t nStore = BOX_STORE_HEAP;
 
  protected:
   // The label is copied once, straight into place: a tree has a box per token.
@@ -68,12 +122,25 @@ class CDisplayBranch final : public CDisplayNode {
   CDisplayBranch(std::string_view text, const cxaParseItem* pItem)
       : CDisplayNode(false, text, pItem) {}
   // Destroys the whole subtree without recursing into its depth.
-  ~CDisplayBranch() override;
+  ~CDisplayBranch();
+
+  // The root of a tree whose boxes live in an arena the root owns; bArena
+  // false makes it on the heap like any box, the arena's reference.
+  static std::unique_ptr<CDisplayBranch> pNewRoot(std::string_view text, const cxaParseItem* pItem,
+                                                  bool bArena = true);
+  // New free boxes in the store of this branch's tree.
+  std::unique_ptr<CDisplayNode> pMakeLeaf(std::string_view text, const cxaParseItem* pItem);
+  std::unique_ptr<CDisplayBranch> pMakeBranch(std::string_view text, const cxaParseItem* pItem);
 
   CDisplayNode* pAppend(std::unique_ptr<CDisplayNode> pChild);
 
   bool bExpanded = true;
-  std::vector<std::unique_ptr<CDisplayNode>> children;
+  CBoxList children;
+
+ private:
+  friend class CBoxArena;
+  CDisplayBranch(std::string_view text, const cxaParseItem* pItem, CBoxArena* pArena)
+      : CDisplayNode(false, text, pItem), children(CBoxAllocator<std::unique_ptr<CDisplayNode>>(pArena)) {}
 };
 
 // What a visit says of the box it was given.

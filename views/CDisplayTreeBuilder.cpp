@@ -10,23 +10,24 @@
 
 namespace {
 
-std::unique_ptr<CDisplayBranch> pBranchBox(const cxaParseBranch& branch, CAtomNames& names) {
-  return std::make_unique<CDisplayBranch>(names.strName(branch.nAtmType), &branch);
+std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch,
+                                           CAtomNames& names) {
+  return root.pMakeBranch(names.strName(branch.nAtmType), &branch);
 }
 
-std::unique_ptr<CDisplayNode> pLeafBox(const cxaParseNode& leaf) {
+std::unique_ptr<CDisplayNode> pLeafBox(CDisplayBranch& root, const cxaParseNode& leaf) {
   const char* const pszText = leaf.pszGetText();
-  return std::make_unique<CDisplayNode>(std::string_view(pszText ? pszText : "<NULL>"), &leaf);
+  return root.pMakeLeaf(std::string_view(pszText ? pszText : "<NULL>"), &leaf);
 }
 
 }  // namespace
 
 std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   const cxAtomTable& atoms,
-                                                  bool bParseTreeViewActive) {
+                                                  bool bParseTreeViewActive, bool bArena) {
   if (!bParseTreeViewActive || pRoot == nullptr) return nullptr;
   CAtomNames names(atoms);
-  auto pDisplayRoot = pBranchBox(*pRoot, names);
+  auto pDisplayRoot = CDisplayBranch::pNewRoot(names.strName(pRoot->nAtmType), pRoot, bArena);
 
   // One frame per branch being filled; a child branch is filled before the
   // walk of its parent goes on, as a recursive build would do it. The boxes
@@ -57,11 +58,11 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     frame.pNext = pChild->pNext;
     if (pChild->nKind != TREE_ITEM_BRANCH) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
-      if (leaf.pToken != nullptr) pending.push_back(pLeafBox(leaf));
+      if (leaf.pToken != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
-    pending.push_back(pBranchBox(branch, names));
+    pending.push_back(pBranchBox(*pDisplayRoot, branch, names));
     auto* const pBox = static_cast<CDisplayBranch*>(pending.back().get());
     stack.push_back({pBox, branch.pFirst, pending.size()});  // invalidates frame; not used again
   }

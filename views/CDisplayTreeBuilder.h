@@ -20,7 +20,8 @@ class CDisplayBranch;
 // when bParseTreeViewActive (the option "Parse tree view activated during
 // evaluation") is off. Does not take ownership of anything: the parse tree
 // must outlive the display tree, the atom table only the call. Does not
-// recurse on the depth of the tree.
+// recurse on the depth of the tree. bArena false makes every box on the
+// heap, the reference the arena is tested against.
 std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   const cxAtomTable& atoms,
-                                                  bool bParseTreeViewActive);
+                                                  bool bParseTreeViewActive, bool bArena = true);

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
 #include "analyzer/cxaRebalance.h"
+#include "tests/CompiledGrammar.h"
 #include "tests/analyzer/TreeHelpers.h"
 #include "tests/views/ParseTreeText.h"
 #include "views/CDisplayTreeBuilder.h"
+#include "views/CEvaluation.h"
+#include "views/CParseTreeLayout.h"
 
 namespace {
 
@@ -206,5 +213,140 @@ TEST(CDisplayTree, HandlesTreesTwoHundredThousandLevelsDeep) {
   // state takes the whole walk without storing it.
   std::ostream discard(nullptr);
   vPrintDisplayTree(discard, *pDisplay);
+  pDisplay.reset();
+}
+
+namespace {
+
+std::string strExampleText(const std::string& strName) {
+  std::ifstream in(std::string(LEXORBIS_SOURCE_DIR) + "/examples/" + strName, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::erase(s, '\r');
+  return s;
+}
+
+// Collapses every third branch, then places the tree and records a paint of
+// its top left corner, as the window does: what the window leaves in boxes.
+// Returns the places of the layout, each box named by its rank depth first.
+std::string strLaidOut(CDisplayBranch& root) {
+  std::unordered_map<const CDisplayNode*, std::size_t> rank;
+  int nBranch = 0;
+  vVisitBoxes(root, [&](CDisplayNode& node, const auto&) {
+    rank.emplace(&node, rank.size());
+    if (!node.bLeaf && ++nBranch % 3 == 0) static_cast<CDisplayBranch&>(node).bExpanded = false;
+    return EBoxVisit::Enter;
+  });
+  constexpr std::int32_t kWidth = 1200;
+  constexpr std::int32_t kHeight = 900;
+  CParseTreeLayout layout;
+  layout.vLayout(&root, kWidth, kHeight);
+  const CTreeOrigin origin{layout.horizontal().nOffset, layout.vertical().nOffset, 0, 0};
+  std::vector<CVisibleBox> visible;
+  layout.vCollectVisible(origin, kWidth, kHeight, nullptr, visible);
+  CBoxGrid grid;
+  vRecordPaint(visible, origin, kWidth, kHeight, grid);
+  std::ostringstream out;
+  for (const CPlacedBox& box : layout.boxes()) {
+    out << rank.at(box.pNode) << '@' << box.nColumn << ',' << box.nLevel << '+' << box.nSpan << ' ';
+  }
+  return out.str();
+}
+
+// Every box of a tree, depth first, with what the views read of it: depth,
+// kind, label, parse item, child count, expanded state and the place the
+// last paint recorded.
+std::string strBoxes(const CDisplayBranch& root) {
+  std::ostringstream out;
+  out << root.strLabel << '/' << root.pParseNode;
+  vVisitBoxes(const_cast<CDisplayBranch&>(root), [&out](CDisplayNode& node, const auto& path) {
+    out << '\n' << path.size() << (node.bLeaf ? " [" : " ") << node.strLabel << '/'
+        << node.pParseNode << ' ' << node.nColumn << ',' << node.nLevel << '+' << node.nSpan;
+    if (node.bLeaf) return EBoxVisit::Enter;
+    const auto& branch = static_cast<const CDisplayBranch&>(node);
+    out << '#' << branch.children.size() << (branch.bExpanded ? "" : " collapsed");
+    return EBoxVisit::Enter;
+  });
+  return out.str();
+}
+
+// Builds the display tree of pTree from the heap and from the arena, lays
+// both out and checks that they agree in everything the views see.
+void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atoms) {
+  const auto pHeap = pBuildDisplayTree(pTree, atoms, true, false);
+  const auto pArena = pBuildDisplayTree(pTree, atoms, true, true);
+  ASSERT_EQ(pHeap->nStore, BOX_STORE_HEAP);
+  ASSERT_EQ(pArena->nStore, BOX_STORE_OWNER);
+  EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
+  EXPECT_EQ(strLaidOut(*pArena), strLaidOut(*pHeap));
+  EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
+  EXPECT_EQ(strPrintDisplayTree(*pArena), strPrintDisplayTree(*pHeap));
+}
+
+}  // namespace
+
+// The boxes from the arena are the boxes made one by one on the heap, for
+// trees wide, deep, rebalanced and with labels too long to sit in a box, and
+// stay so once laid out, painted and partly collapsed.
+TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
+  std::string strWide;
+  for (int i = 0; i < 5000; ++i) strWide += "E( " + std::to_string(i) + " T( x _ y ) ) ";
+  std::string strDeep;
+  for (int i = 0; i < 3000; ++i) strDeep += "E( a ";
+  for (int i = 0; i < 3000; ++i) strDeep += ") ";
+  const std::string strLong = "E( a-label-much-longer-than-any-small-string T( ~ ) ) " +
+                              std::string(70000, 'z') + " F( )";
+  for (const std::string& strTree : {strWide, strDeep, strLong}) {
+    SCOPED_TRACE(strTree.substr(0, 30));
+    ParseTreeText text;
+    const auto pRoot = text.pBuild(strTree);
+    vExpectArenaBoxesMatch(pRoot.get(), text.atoms);
+    vRebalance(pRoot.get(), text.atoms.nAtomByName("E"));
+    vExpectArenaBoxesMatch(pRoot.get(), text.atoms);
+  }
+
+  // A real grammar's trees, as the dialog gets them: before and after
+  // rebalancing, with the branches rebalancing makes.
+  const auto pEngine = pCompile(strExampleText("arithmetic.lexo"));
+  std::string strSample;
+  for (int i = 0; i < 2000; ++i) {
+    if (i > 0) strSample += "+-*/"[i % 4];
+    const std::string strNumber = std::to_string(i);
+    if (i % 7 != 0) {
+      strSample += strNumber;
+      continue;
+    }
+    strSample += '(';
+    strSample += strNumber;
+    strSample += "*3-1)";
+  }
+  for (const bool bRebalance : {false, true}) {
+    SCOPED_TRACE(bRebalance ? "rebalanced" : "as parsed");
+    CEvaluationOptions options;
+    options.bRebalance = bRebalance;
+    CEvaluation eval(*pEngine);
+    eval.vRun(pEngine->atoms().nAtomByName("expr"), strSample, options);
+    ASSERT_TRUE(eval.bMatched());
+    vExpectArenaBoxesMatch(eval.pTree(), pEngine->atoms());
+  }
+}
+
+// Heap boxes appended to an arena tree, and arena boxes appended to it
+// later, are freed with the tree (a leak or double free shows under the
+// sanitizers).
+TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 2 )");
+  auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
+  auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
+  auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
+  pHeapBranch->pAppend(std::make_unique<CDisplayNode>("h", nullptr));
+  e.pAppend(std::move(pHeapBranch));
+  auto* const pLate =
+      static_cast<CDisplayBranch*>(pDisplay->pAppend(pDisplay->pMakeBranch("L", nullptr)));
+  EXPECT_EQ(pLate->nStore, BOX_STORE_ARENA);
+  for (int i = 0; i < 1000; ++i) pLate->pAppend(pDisplay->pMakeLeaf(std::to_string(i), nullptr));
+  pLate->pAppend(std::make_unique<CDisplayNode>(std::string(100, 'q'), nullptr));
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay).substr(0, 40), "E\n  [1]\n  [2]\n  H\n    [h]\nL\n  [0]\n  [1]\n");
+  EXPECT_EQ(pLate->children.size(), 1001u);
   pDisplay.reset();
 }
