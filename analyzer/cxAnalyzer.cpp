@@ -181,6 +181,26 @@ void cxAnalyzer::vThrowCancelled() {
   throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
 }
 
+void cxAnalyzer::vSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
+                          const cxToken* t, cxaParseProgress* pProgress, std::int32_t nSavedPath,
+                          const cxTokenList& list) {
+  // One step for the run: the cancel flag stays looked at.
+  vStep();
+  if (pProgress != nullptr) {
+    pProgress->nPathCount = nSavedPath;
+    if (t != nullptr) pProgress->nCurTOID = t->nTOID;
+    // Each alternative of the run recorded its failure with the same path
+    // count and token: the last one's kind is what stays.
+    vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
+  }
+  // Against a recognised rule nothing was expected of the input.
+  if (t == nullptr || m_pExpect == nullptr) return;
+  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
+  if (nPlace < m_pExpect->nAt) return;  // notes behind the farthest place are dropped anyway
+  const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
+  for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
+}
+
 void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
   if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
   if (pProgress->nPathCount < pProgress->nMaxCount) return;
@@ -305,6 +325,7 @@ void cxAnalyzer::vBuildIndex() {
     if (nAtom + 2 < 0) continue;
     m_unitIndex[static_cast<std::size_t>(nAtom + 2)].push_back(entry);
   }
+  m_dispatch.vClear();
   m_bIndexStale = false;
 }
 
@@ -429,7 +450,27 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       cxToken* N = nullptr;
       const cxaMemoEntry* pHit = nullptr;
       std::int32_t nNoted = 0;
-      for (const cxaRuleDef* M : alternatives) {
+      // An item of atom 0 leaves the first element to the next token, which
+      // the plans do not know.
+      const cxaDispatchPlan* pPlan = nullptr;
+      if (m_bDispatch && m_pProfile == nullptr && s != 0) {
+        pPlan = m_dispatch.pPlan(nTarget, s, *this);
+        // Trying what the plan skips would have met the depth limit.
+        if (nDepth + pPlan->nDepth >= m_nMaxDepth) pPlan = nullptr;
+      }
+      const cxaDispatchStep* const pSteps = pPlan != nullptr ? pPlan->steps.data() : nullptr;
+      const std::size_t nTrials = pPlan != nullptr ? pPlan->steps.size() : alternatives.size();
+      for (std::size_t k = 0; k < nTrials; ++k) {
+        const cxaRuleDef* M;
+        if (pSteps != nullptr) {
+          if (pSteps[k].pDef == nullptr) {
+            vSkipRun(*pPlan, pSteps[k], t, pProgress, nSavedPath, list);
+            continue;
+          }
+          M = pSteps[k].pDef;
+        } else {
+          M = alternatives[k];
+        }
         vStepIn(M);
         if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
         // A left-recursive continuation whose second element is a token can

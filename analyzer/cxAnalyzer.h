@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analyzer/cxaDispatch.h"
 #include "analyzer/cxaParseResult.h"
 #include "analyzer/cxaProfile.h"
 #include "tokenizer/cxToken.h"
@@ -176,6 +177,11 @@ class cxAnalyzer {
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
   void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
+  // Whether a cycle tries only the alternatives its item can start (on by
+  // default; see cxaDispatchTable); off for the tests that compare both ways.
+  // A profiled parse tries every alternative, so that its counts keep their
+  // meaning.
+  void vSetDispatch(bool bOn) { m_bDispatch = bOn; }
   // Where the next parses count their work per alternative; not owned,
   // nullptr (the default) for none.
   void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
@@ -204,6 +210,7 @@ class cxAnalyzer {
   // Every filed definition in line order.
   const std::vector<std::unique_ptr<cxaRuleDef>>& definitions() const { return m_definitions; }
   std::size_t nMemoSize() const { return m_memo.size(); }
+  std::size_t nFailureMemoSize() const { return m_failed.size(); }
 
  private:
   struct RuleIndex {
@@ -231,6 +238,10 @@ class cxAnalyzer {
     m_nRound = m_nRoundLeft = 0;
   }
   [[noreturn]] static void vThrowCancelled();
+  // Leaves behind what trying a run of alternatives known to fail against
+  // the item (s, t) would have: one step, the failure record and the notes.
+  void vSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step, const cxToken* t,
+                cxaParseProgress* pProgress, std::int32_t nSavedPath, const cxTokenList& list);
   // A cached alternative that failed at a place, with the same
   // already-recognised item, fails there again.
   struct FailKey {
@@ -257,6 +268,8 @@ class cxAnalyzer {
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
+  bool m_bDispatch = true;
+  cxaDispatchTable m_dispatch;  // emptied whenever the index is rebuilt
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress
