@@ -181,11 +181,16 @@ void cxAnalyzer::vThrowCancelled() {
   throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
 }
 
-void cxAnalyzer::vSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
+bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
                           const cxToken* t, cxaParseProgress* pProgress, std::int32_t nSavedPath,
                           const cxTokenList& list) {
-  // One step for the run: the cancel flag stays looked at.
-  vStep();
+  // The run's steps are counted as trying it would have: taken from the
+  // present round when they fit, so that the budget, the cancel flag and the
+  // step count stay exactly those of the plain loop; otherwise the run is
+  // tried after all, and meets the end of the round where the loop would.
+  if (m_nRoundLeft < step.nSteps) return false;
+  m_nRoundLeft -= step.nSteps;
+  m_nSkipped += step.nTo - step.nFrom;
   if (pProgress != nullptr) {
     pProgress->nPathCount = nSavedPath;
     if (t != nullptr) pProgress->nCurTOID = t->nTOID;
@@ -194,11 +199,12 @@ void cxAnalyzer::vSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& st
     vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
   }
   // Against a recognised rule nothing was expected of the input.
-  if (t == nullptr || m_pExpect == nullptr) return;
+  if (t == nullptr || m_pExpect == nullptr) return true;
   const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
-  if (nPlace < m_pExpect->nAt) return;  // notes behind the farthest place are dropped anyway
+  if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
   const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
   for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
+  return true;
 }
 
 void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
@@ -381,6 +387,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
   vStartCounting();
+  m_nSkipped = 0;
   const bool bDefault = m_nMaxSteps <= 0 || m_nMaxSteps == kDefaultMaxSteps;
   m_nBudget = bDefault ? std::max<std::int64_t>(kDefaultMaxSteps,
                                                 kDefaultStepsPerToken *
@@ -458,18 +465,29 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         // Trying what the plan skips would have met the depth limit.
         if (nDepth + pPlan->nDepth >= m_nMaxDepth) pPlan = nullptr;
       }
+      // The plan's steps, and a window of alternatives tried one by one: the
+      // whole rule without a plan, a run the plan could not skip with one.
       const cxaDispatchStep* const pSteps = pPlan != nullptr ? pPlan->steps.data() : nullptr;
-      const std::size_t nTrials = pPlan != nullptr ? pPlan->steps.size() : alternatives.size();
-      for (std::size_t k = 0; k < nTrials; ++k) {
+      const std::size_t nSteps = pPlan != nullptr ? pPlan->steps.size() : 0;
+      std::size_t k = 0;
+      std::size_t j = 0;
+      std::size_t jEnd = pPlan != nullptr ? 0 : alternatives.size();
+      for (;;) {
         const cxaRuleDef* M;
-        if (pSteps != nullptr) {
-          if (pSteps[k].pDef == nullptr) {
-            vSkipRun(*pPlan, pSteps[k], t, pProgress, nSavedPath, list);
+        if (j < jEnd) {
+          M = alternatives[j++];
+        } else if (k < nSteps) {
+          const cxaDispatchStep& step = pSteps[k++];
+          if (step.pDef == nullptr) {
+            if (!bSkipRun(*pPlan, step, t, pProgress, nSavedPath, list)) {
+              j = static_cast<std::size_t>(step.nFrom);
+              jEnd = static_cast<std::size_t>(step.nTo);
+            }
             continue;
           }
-          M = pSteps[k].pDef;
+          M = step.pDef;
         } else {
-          M = alternatives[k];
+          break;
         }
         vStepIn(M);
         if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;

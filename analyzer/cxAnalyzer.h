@@ -165,8 +165,10 @@ class cxAnalyzer {
   // A flag another thread may set to stop the parse (ERR_CANCELLED); not
   // owned, nullptr for none. Looked at every 1,024 steps.
   void vSetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
-  // The steps the last parse took.
+  // The steps the last parse took, alternatives skipped by dispatch included.
   std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
+  // The alternatives the last parse skipped by dispatch rather than tried.
+  std::int64_t nAlternativesSkipped() const { return m_nSkipped; }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
@@ -239,8 +241,9 @@ class cxAnalyzer {
   }
   [[noreturn]] static void vThrowCancelled();
   // Leaves behind what trying a run of alternatives known to fail against
-  // the item (s, t) would have: one step, the failure record and the notes.
-  void vSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step, const cxToken* t,
+  // the item (s, t) would have: its steps, the failure record and the notes.
+  // False, with nothing done, where the run is to be tried after all.
+  bool bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step, const cxToken* t,
                 cxaParseProgress* pProgress, std::int32_t nSavedPath, const cxTokenList& list);
   // A cached alternative that failed at a place, with the same
   // already-recognised item, fails there again.
@@ -270,6 +273,7 @@ class cxAnalyzer {
   bool m_bFailureMemo = true;
   bool m_bDispatch = true;
   cxaDispatchTable m_dispatch;  // emptied whenever the index is rebuilt
+  std::int64_t m_nSkipped = 0;  // by the parse in progress or the last one
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress

@@ -11,6 +11,11 @@ namespace {
 // Rules nested deeper than this at the first element are tried rather than
 // worked out: the walk stays on a bounded stack whatever the grammar.
 constexpr std::int32_t kMaxClosureLevel = 256;
+// Step counts are capped here: a run of more steps than a round of the
+// budget holds is tried anyway, so larger counts need not be exact.
+constexpr std::int32_t kMaxRunSteps = 1 << 20;
+
+std::int32_t nAddSteps(std::int32_t a, std::int32_t b) { return std::min(a + b, kMaxRunSteps); }
 
 // Appends the atoms not yet in the run: all of a run's notes fall on one
 // place, where a repeated atom changes nothing.
@@ -68,6 +73,7 @@ cxaDispatchTable::Fate cxaDispatchTable::fateOf(const cxaRuleDef& def, std::int3
     }
     fate.bFails = true;
     fate.nKind = FAIL_TOKEN_MISMATCH;
+    fate.nSteps = 1;
     fate.notes.push_back(x.nAtmType);
     return fate;
   }
@@ -75,6 +81,7 @@ cxaDispatchTable::Fate cxaDispatchTable::fateOf(const cxaRuleDef& def, std::int3
     if (nItem == x.nAtmType || analyzer.pUnitRule(nItem, x.nAtmType) != nullptr) return fate;
     fate.bFails = true;
     fate.nKind = FAIL_TOKEN_MISMATCH;
+    fate.nSteps = 1;
     fate.notes.push_back(x.nAtmType);
     return fate;
   }
@@ -82,9 +89,11 @@ cxaDispatchTable::Fate cxaDispatchTable::fateOf(const cxaRuleDef& def, std::int3
   if (!closure.bFails) return fate;
   // The nested failures all fall on the item's token with the same path
   // count, so the rule element's failure, recorded last, is what stays.
+  // Steps: the alternative's, its first element's, and the nested ones.
   fate.bFails = true;
   fate.nKind = FAIL_RULE_ELEMENT;
   fate.nDepth = closure.nDepth;
+  fate.nSteps = nAddSteps(2, closure.nSteps);
   fate.notes = closure.notes;
   return fate;
 }
@@ -97,7 +106,7 @@ const cxaDispatchTable::Closure& cxaDispatchTable::closureOf(std::int32_t nRule,
                                                              std::int32_t nItem,
                                                              const cxAnalyzer& analyzer,
                                                              std::int32_t nLevel) {
-  static const Closure kUnknown{true, false, 0, {}};
+  static const Closure kUnknown{true, false, 0, 0, {}};
   if (nLevel > kMaxClosureLevel) return kUnknown;
   const auto [it, bNew] = m_closures.try_emplace(nKeyOf(nRule, nItem));
   Closure& closure = it->second;  // stays in place while others are added
@@ -112,6 +121,7 @@ const cxaDispatchTable::Closure& cxaDispatchTable::closureOf(std::int32_t nRule,
   }
   std::vector<std::int32_t> notes;
   std::int32_t nDepth = 0;
+  std::int32_t nSteps = 0;
   for (const cxaRuleDef* pDef : *pAlternatives) {
     const Fate fate = fateOf(*pDef, nItem, analyzer, nLevel);
     if (!fate.bFails) {
@@ -120,10 +130,12 @@ const cxaDispatchTable::Closure& cxaDispatchTable::closureOf(std::int32_t nRule,
     }
     vAppendNew(notes, fate.notes);
     nDepth = std::max(nDepth, fate.nDepth);
+    nSteps = nAddSteps(nSteps, fate.nSteps);
   }
   closure.bDone = true;
   closure.bFails = true;
   closure.nDepth = nDepth + 1;
+  closure.nSteps = nSteps;
   closure.notes = std::move(notes);
   return closure;
 }
@@ -142,18 +154,24 @@ const cxaDispatchPlan* cxaDispatchTable::pBuild(std::int32_t nRule, std::int32_t
     run.clear();
     bInRun = false;
   };
-  for (const cxaRuleDef* pDef : *analyzer.pAlternatives(nRule)) {
+  const std::vector<const cxaRuleDef*>& alternatives = *analyzer.pAlternatives(nRule);
+  for (std::size_t k = 0; k < alternatives.size(); ++k) {
+    const cxaRuleDef* const pDef = alternatives[k];
     const Fate fate = fateOf(*pDef, nItem, analyzer, 0);
+    const auto nAt = static_cast<std::int32_t>(k);
     if (!fate.bFails) {
       vEndRun();
-      pPlan->steps.push_back({pDef, 0, 0, 0});
+      pPlan->steps.push_back({pDef, 0, 0, 0, 0, nAt, nAt + 1});
       continue;
     }
     if (!bInRun) {
-      pPlan->steps.push_back({nullptr, 0, 0, 0});
+      pPlan->steps.push_back({nullptr, 0, 0, 0, 0, nAt, nAt});
       bInRun = true;
     }
-    pPlan->steps.back().nKind = fate.nKind;
+    cxaDispatchStep& step = pPlan->steps.back();
+    step.nKind = fate.nKind;
+    step.nSteps = nAddSteps(step.nSteps, fate.nSteps);
+    step.nTo = nAt + 1;
     vAppendNew(run, fate.notes);
     pPlan->nDepth = std::max(pPlan->nDepth, fate.nDepth);
   }

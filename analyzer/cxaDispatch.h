@@ -22,10 +22,16 @@ class cxaRuleDef;
 struct cxaDispatchStep {
   const cxaRuleDef* pDef;  // the alternative to try; nullptr for a run that fails
   // For a run: the failure kind (a cxaFailKind) its last alternative records,
-  // and the atoms it notes at the item's token, in the plan's notes.
+  // the atoms it notes at the item's token (in the plan's notes), the steps
+  // trying it would have counted, and the alternatives it stands for (from
+  // nFrom up to nTo in the rule's trial order), to be tried after all where
+  // the steps would not fit in the budget's present round.
   std::int32_t nKind;
   std::int32_t nFirstNote;
   std::int32_t nNotes;
+  std::int32_t nSteps;
+  std::int32_t nFrom;
+  std::int32_t nTo;
 };
 
 struct cxaDispatchPlan {
@@ -60,6 +66,7 @@ class cxaDispatchTable {
     bool bFails = false;
     std::int32_t nKind = 0;
     std::int32_t nDepth = 0;
+    std::int32_t nSteps = 0;
     std::vector<std::int32_t> notes;
   };
   // What recognising a rule from the item alone comes to, when each of its
@@ -68,6 +75,7 @@ class cxaDispatchTable {
     bool bDone = false;  // false while it is being worked out
     bool bFails = false;
     std::int32_t nDepth = 0;
+    std::int32_t nSteps = 0;
     std::vector<std::int32_t> notes;
   };
   struct Slot {

@@ -3,8 +3,9 @@
 // hidden and cached lines, literal tokens, rules that begin with rules,
 // cycles of them) and random samples parsed with dispatch on and off, with
 // the failure memo on and off, must give the same verdict or engine error,
-// stop position, event dump, tree, progress record, expected atoms and memo
-// sizes. Tight depth limits put the limit inside what a plan would skip.
+// stop position, event dump, tree, progress record, expected atoms, memo
+// sizes and step count. Tight depth limits put the limit inside what a plan
+// would skip; tight step budgets make it run out inside a skipped run.
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,6 @@ std::string strRandomSample(std::mt19937& rng) {
 
 struct Outcome {
   std::string strVerdict;  // "match", "no match", or the engine error
-  bool bBudget = false;    // the step budget ran out: fewer steps may not
   std::string strStop;
   std::string strDump;
   std::string strTree;
@@ -100,6 +100,7 @@ struct Outcome {
   std::size_t nMemo = 0;
   std::size_t nFailed = 0;
   std::int64_t nSteps = 0;
+  std::int64_t nSkipped = 0;
   std::string strProfile;  // tries per line, with a profile set
 };
 
@@ -108,6 +109,7 @@ struct Run {
   bool bFailureMemo = true;
   bool bProfile = false;
   std::int32_t nMaxDepth = 0;
+  std::int64_t nMaxSteps = 0;
 };
 
 Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, const Run& run) {
@@ -115,7 +117,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   cxAnalyzer& analyzer = pEngine->analyzer();
   analyzer.vSetDispatch(run.bDispatch);
   analyzer.vSetFailureMemo(run.bFailureMemo);
-  analyzer.vSetMaxSteps(100000);
+  analyzer.vSetMaxSteps(run.nMaxSteps);
   analyzer.vSetMaxDepth(run.nMaxDepth);
   XIsNil matcher;
   analyzer.vSetLiteralMatcher(&matcher);
@@ -156,7 +158,6 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
     }
   } catch (const ctkExceptionBase& e) {
     o.strVerdict = std::string(pszErrorName(e.nCode())) + ": " + (e.pszText() ? e.pszText() : "");
-    o.bBudget = e.nCode() == ANERR_BUDGET_EXCEEDED;
   }
   std::fclose(pDump);
   o.strDump.assign(pBuffer, nSize);
@@ -175,6 +176,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   o.nMemo = analyzer.nMemoSize();
   o.nFailed = analyzer.nFailureMemoSize();
   o.nSteps = analyzer.nStepsTaken();
+  o.nSkipped = analyzer.nAlternativesSkipped();
   std::map<std::int32_t, std::string> rows;  // by custom id: the same in every engine
   for (const auto& [pDef, row] : profile.rows) {
     rows[pDef->nCustId] = std::to_string(row.nTried) + "/" + std::to_string(row.nMatched) + "/" +
@@ -194,49 +196,55 @@ void vExpectSame(const Outcome& fast, const Outcome& plain) {
   EXPECT_EQ(fast.strExpected, plain.strExpected);
   EXPECT_EQ(fast.nMemo, plain.nMemo);
   EXPECT_EQ(fast.nFailed, plain.nFailed);
+  EXPECT_EQ(fast.nSteps, plain.nSteps);
   EXPECT_EQ(fast.strProfile, plain.strProfile);
 }
 
 TEST(cxAnalyzerDispatch, SkippingAlternativesChangesTheWorkNotTheResult) {
   std::mt19937 rng(20261224);
   const std::int32_t kDepths[] = {3, 5, 8, 300};
+  // Budgets that run out early, within a round of 1,024 steps and beyond it.
+  const std::int64_t kBudgets[] = {40, 700, 1500, 100000};
   int nCompared = 0;
-  int nFewerSteps = 0;
+  int nSkipping = 0;
   int nMatches = 0;
   int nErrors = 0;
+  int nBudgets = 0;
   for (int nCase = 0; nCase < 3000; ++nCase) {
     const std::string strGrammar = strRandomGrammar(rng);
     const std::string strSample = strRandomSample(rng);
     const std::int32_t nMaxDepth = kDepths[std::uniform_int_distribution<int>(0, 3)(rng)];
-    SCOPED_TRACE(strGrammar + "sample: " + strSample + "\nmax depth " + std::to_string(nMaxDepth));
+    const std::int64_t nMaxSteps = kBudgets[std::uniform_int_distribution<int>(0, 3)(rng)];
+    SCOPED_TRACE(strGrammar + "sample: " + strSample + "\nmax depth " + std::to_string(nMaxDepth) +
+                 " max steps " + std::to_string(nMaxSteps));
     for (const bool bFailureMemo : {true, false}) {
-      const Outcome fast = outcomeOf(strGrammar, strSample, {true, bFailureMemo, false, nMaxDepth});
-      const Outcome plain = outcomeOf(strGrammar, strSample, {false, bFailureMemo, false, nMaxDepth});
-      if (fast.bBudget || plain.bBudget) continue;
+      const Outcome fast =
+          outcomeOf(strGrammar, strSample, {true, bFailureMemo, false, nMaxDepth, nMaxSteps});
+      const Outcome plain =
+          outcomeOf(strGrammar, strSample, {false, bFailureMemo, false, nMaxDepth, nMaxSteps});
       ++nCompared;
       vExpectSame(fast, plain);
-      EXPECT_LE(fast.nSteps, plain.nSteps);
-      if (fast.nSteps < plain.nSteps) ++nFewerSteps;
+      EXPECT_EQ(plain.nSkipped, 0);
+      if (fast.nSkipped > 0) ++nSkipping;
       if (fast.strVerdict == "match") ++nMatches;
       if (fast.strVerdict.find(':') != std::string::npos) ++nErrors;
+      if (fast.strVerdict.find("ANERR_BUDGET_EXCEEDED") != std::string::npos) ++nBudgets;
     }
     if (::testing::Test::HasFailure()) return;  // one grammar's story is enough to read
     // A profiled parse counts every try, dispatch or not.
     if (nCase % 10 == 0) {
-      const Outcome fast = outcomeOf(strGrammar, strSample, {true, true, true, nMaxDepth});
-      const Outcome plain = outcomeOf(strGrammar, strSample, {false, true, true, nMaxDepth});
-      if (!fast.bBudget && !plain.bBudget) {
-        vExpectSame(fast, plain);
-        EXPECT_EQ(fast.nSteps, plain.nSteps);
-      }
+      const Outcome fast = outcomeOf(strGrammar, strSample, {true, true, true, nMaxDepth, nMaxSteps});
+      const Outcome plain = outcomeOf(strGrammar, strSample, {false, true, true, nMaxDepth, nMaxSteps});
+      vExpectSame(fast, plain);
     }
   }
-  std::printf("compared %d fewer %d matches %d errors %d\n", nCompared, nFewerSteps, nMatches, nErrors);
+  std::printf("compared %d skipping %d matches %d errors %d budgets %d\n", nCompared, nSkipping,
+              nMatches, nErrors, nBudgets);
   // Enough cases of each ending for the comparison to mean something.
-  EXPECT_GT(nCompared, 5000);
-  EXPECT_GT(nFewerSteps, 2000);
-  EXPECT_GT(nMatches, 500);
+  EXPECT_GT(nSkipping, nCompared / 3);
+  EXPECT_GT(nMatches, 400);
   EXPECT_GT(nErrors, 200);
+  EXPECT_GT(nBudgets, 50);
 }
 
 }  // namespace
