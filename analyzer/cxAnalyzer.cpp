@@ -181,6 +181,32 @@ void cxAnalyzer::vThrowCancelled() {
   throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
 }
 
+bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
+                          const cxToken* t, cxaParseProgress* pProgress, std::int32_t nSavedPath,
+                          const cxTokenList& list) {
+  // The run's steps are counted as trying it would have: taken from the
+  // present round when they fit, so that the budget, the cancel flag and the
+  // step count stay exactly those of the plain loop; otherwise the run is
+  // tried after all, and meets the end of the round where the loop would.
+  if (m_nRoundLeft < step.nSteps) return false;
+  m_nRoundLeft -= step.nSteps;
+  m_nSkipped += step.nTo - step.nFrom;
+  if (pProgress != nullptr) {
+    pProgress->nPathCount = nSavedPath;
+    if (t != nullptr) pProgress->nCurTOID = t->nTOID;
+    // Each alternative of the run recorded its failure with the same path
+    // count and token: the last one's kind is what stays.
+    vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
+  }
+  // Against a recognised rule nothing was expected of the input.
+  if (t == nullptr || m_pExpect == nullptr) return true;
+  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
+  if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
+  const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
+  for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
+  return true;
+}
+
 void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
   if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
   if (pProgress->nPathCount < pProgress->nMaxCount) return;
@@ -305,6 +331,7 @@ void cxAnalyzer::vBuildIndex() {
     if (nAtom + 2 < 0) continue;
     m_unitIndex[static_cast<std::size_t>(nAtom + 2)].push_back(entry);
   }
+  m_dispatch.vClear();
   m_bIndexStale = false;
 }
 
@@ -360,6 +387,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                         cxaParseResult* pResult) {
   if (m_bIndexStale) vBuildIndex();
   vStartCounting();
+  m_nSkipped = 0;
   const bool bDefault = m_nMaxSteps <= 0 || m_nMaxSteps == kDefaultMaxSteps;
   m_nBudget = bDefault ? std::max<std::int64_t>(kDefaultMaxSteps,
                                                 kDefaultStepsPerToken *
@@ -429,7 +457,38 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       cxToken* N = nullptr;
       const cxaMemoEntry* pHit = nullptr;
       std::int32_t nNoted = 0;
-      for (const cxaRuleDef* M : alternatives) {
+      // An item of atom 0 leaves the first element to the next token, which
+      // the plans do not know.
+      const cxaDispatchPlan* pPlan = nullptr;
+      if (m_bDispatch && m_pProfile == nullptr && s != 0) {
+        pPlan = m_dispatch.pPlan(nTarget, s, *this);
+        // Trying what the plan skips would have met the depth limit.
+        if (nDepth + pPlan->nDepth >= m_nMaxDepth) pPlan = nullptr;
+      }
+      // The plan's steps, and a window of alternatives tried one by one: the
+      // whole rule without a plan, a run the plan could not skip with one.
+      const cxaDispatchStep* const pSteps = pPlan != nullptr ? pPlan->steps.data() : nullptr;
+      const std::size_t nSteps = pPlan != nullptr ? pPlan->steps.size() : 0;
+      std::size_t k = 0;
+      std::size_t j = 0;
+      std::size_t jEnd = pPlan != nullptr ? 0 : alternatives.size();
+      for (;;) {
+        const cxaRuleDef* M;
+        if (j < jEnd) {
+          M = alternatives[j++];
+        } else if (k < nSteps) {
+          const cxaDispatchStep& step = pSteps[k++];
+          if (step.pDef == nullptr) {
+            if (!bSkipRun(*pPlan, step, t, pProgress, nSavedPath, list)) {
+              j = static_cast<std::size_t>(step.nFrom);
+              jEnd = static_cast<std::size_t>(step.nTo);
+            }
+            continue;
+          }
+          M = step.pDef;
+        } else {
+          break;
+        }
         vStepIn(M);
         if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
         // A left-recursive continuation whose second element is a token can

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analyzer/cxaDispatch.h"
 #include "analyzer/cxaParseResult.h"
 #include "analyzer/cxaProfile.h"
 #include "tokenizer/cxToken.h"
@@ -164,8 +165,10 @@ class cxAnalyzer {
   // A flag another thread may set to stop the parse (ERR_CANCELLED); not
   // owned, nullptr for none. Looked at every 1,024 steps.
   void vSetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
-  // The steps the last parse took.
+  // The steps the last parse took, alternatives skipped by dispatch included.
   std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
+  // The alternatives the last parse skipped by dispatch rather than tried.
+  std::int64_t nAlternativesSkipped() const { return m_nSkipped; }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
@@ -176,6 +179,11 @@ class cxAnalyzer {
   // Whether the failure memo is used (on by default); off for the tests that
   // compare both ways.
   void vSetFailureMemo(bool bOn) { m_bFailureMemo = bOn; }
+  // Whether a cycle tries only the alternatives its item can start (on by
+  // default; see cxaDispatchTable); off for the tests that compare both ways.
+  // A profiled parse tries every alternative, so that its counts keep their
+  // meaning.
+  void vSetDispatch(bool bOn) { m_bDispatch = bOn; }
   // Where the next parses count their work per alternative; not owned,
   // nullptr (the default) for none.
   void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
@@ -204,6 +212,7 @@ class cxAnalyzer {
   // Every filed definition in line order.
   const std::vector<std::unique_ptr<cxaRuleDef>>& definitions() const { return m_definitions; }
   std::size_t nMemoSize() const { return m_memo.size(); }
+  std::size_t nFailureMemoSize() const { return m_failed.size(); }
 
  private:
   struct RuleIndex {
@@ -231,6 +240,11 @@ class cxAnalyzer {
     m_nRound = m_nRoundLeft = 0;
   }
   [[noreturn]] static void vThrowCancelled();
+  // Leaves behind what trying a run of alternatives known to fail against
+  // the item (s, t) would have: its steps, the failure record and the notes.
+  // False, with nothing done, where the run is to be tried after all.
+  bool bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step, const cxToken* t,
+                cxaParseProgress* pProgress, std::int32_t nSavedPath, const cxTokenList& list);
   // A cached alternative that failed at a place, with the same
   // already-recognised item, fails there again.
   struct FailKey {
@@ -257,6 +271,9 @@ class cxAnalyzer {
   std::multimap<std::uint32_t, std::unique_ptr<cxaMemoEntry>> m_memo;
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
+  bool m_bDispatch = true;
+  cxaDispatchTable m_dispatch;  // emptied whenever the index is rebuilt
+  std::int64_t m_nSkipped = 0;  // by the parse in progress or the last one
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress
