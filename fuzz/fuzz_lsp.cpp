@@ -1,7 +1,7 @@
 // Any bytes as what a language client sends: the part before the first NUL
 // is a grammar the client opens, the rest the framed messages that follow.
-// Then every request that takes a position is asked at a spread of places
-// in the grammar; none may throw, crash or send a message that is no JSON.
+// Then every request that takes a position is asked at a few places in the
+// grammar; none may throw, crash or send a message that is no JSON.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,19 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
   }
   server.vPublishDue(now + CLanguageServer::kDebounce);
+  // A few places per request, moved about by the input's size: asking at
+  // every place of every input made each run a hundred requests long and
+  // the target too slow to find anything.
+  int nMethod = 0;
   for (const char* pszMethod : {"textDocument/hover", "textDocument/definition",
                                 "textDocument/references", "textDocument/completion"}) {
-    for (int nLine = 0; nLine < 16; ++nLine) {
-      for (const int nCharacter : {2, 12}) {
-        server.vReceive(strMessage({{"jsonrpc", "2.0"},
-                                    {"id", 1},
-                                    {"method", pszMethod},
-                                    {"params",
-                                     {{"textDocument", {{"uri", kUri}}},
-                                      {"position", {{"line", nLine}, {"character", nCharacter}}},
-                                      {"context", {{"includeDeclaration", true}}}}}}),
-                        now);
-      }
+    ++nMethod;
+    for (int nProbe = 0; nProbe < 3; ++nProbe) {
+      const int nLine = static_cast<int>((nSize + 5 * nProbe + 3 * nMethod) % 16);
+      const int nCharacter = static_cast<int>((nSize + 7 * nProbe + nMethod) % 24);
+      server.vReceive(strMessage({{"jsonrpc", "2.0"},
+                                  {"id", 1},
+                                  {"method", pszMethod},
+                                  {"params",
+                                   {{"textDocument", {{"uri", kUri}}},
+                                    {"position", {{"line", nLine}, {"character", nCharacter}}},
+                                    {"context", {{"includeDeclaration", true}}}}}}),
+                      now);
     }
   }
   server.vReceive(strMessage({{"jsonrpc", "2.0"},
