@@ -221,7 +221,8 @@ class cxaParseResult {
   }
   void vSimplify();
   void vDump(std::FILE* pOut) const;
-  std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents);
+  // bSimplify: simplifies each event just before it is taken.
+  std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents, bool bSimplify);
 
   std::int32_t m_nPending = 0;
   // A vector rather than a deque: it keeps its capacity across the push/pop
