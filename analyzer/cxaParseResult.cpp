@@ -29,43 +29,36 @@ void vMakePlaceholder(cxaParseEvent& e) {
 
 }  // namespace
 
-cxaParseResult::~cxaParseResult() = default;
-
-void cxaParseResult::vCommit() {
-  if (m_nPending > 0) {
-    --m_nPending;
+void cxaEventStore::vGrow() {
+  if (m_chunks.empty() || m_nCapacity < kChunk) {
+    const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
+    auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
+    for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
+    if (m_chunks.empty()) {
+      m_chunks.push_back(std::move(pNew));
+    } else {
+      m_chunks[0] = std::move(pNew);
+    }
+    m_nCapacity = nNew;
     return;
   }
+  m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
+  m_nCapacity += kChunk;
+}
+
+cxaParseResult::~cxaParseResult() = default;
+
+void cxaParseResult::vCommitWritten() {
   if (m_marks.empty()) vThrowNoMark();
   m_marks.pop_back();
 }
 
-void cxaParseResult::vRollback() {
-  if (m_nPending > 0) {
-    --m_nPending;  // nothing was recorded since that mark
-    return;
-  }
+void cxaParseResult::vRollbackWritten() {
   if (m_marks.empty()) vThrowNoMark();
   m_events.vTruncate(static_cast<std::size_t>(m_marks.back()));
   m_marks.pop_back();
   // A span reaching past the cut lost events; the ones before it are whole.
   while (!m_spans.empty() && m_spans.back().nEnd > nSize()) m_spans.pop_back();
-}
-
-void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
-  vFlushMarks();
-  m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, 0, pDef, nullptr});
-}
-
-void cxaParseResult::vEndRule() {
-  vFlushMarks();
-  m_events.push_back({PEV_RULE_END, 0, -1, 0, nullptr, nullptr});
-}
-
-void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
-                            std::int32_t nExtra) {
-  vFlushMarks();
-  m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nExtra, nullptr, pToken});
 }
 
 void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {
@@ -113,45 +106,56 @@ std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool 
 
 namespace {
 
-// The simplification's window at i: rewrites the first pattern that fits and
-// gives the start of the next window. A window changes only its own four
-// events, and the next one starts behind every event it changed, so an
-// event before the next window's start is final.
-std::size_t nSimplifyWindow(cxaEventStore& events, std::size_t i) {
-  const auto e = [&events, i](std::size_t k) -> cxaParseEvent& { return events[i + k]; };
+// The simplification's window at events e0 to e3, which starts at i:
+// rewrites the first pattern that fits and gives the start of the next
+// window. A window changes only its own four events, and the next one starts
+// behind every event it changed, so an event before the next window's start
+// is final.
+std::size_t nSimplifyWindow(cxaParseEvent& e0, cxaParseEvent& e1, cxaParseEvent& e2,
+                            cxaParseEvent& e3, std::size_t i) {
   // rule end; rule begin without definition
-  if (bIsKind(e(0), PEV_RULE_END) && bIsKind(e(1), PEV_RULE_BEGIN) && e(1).pDef == nullptr) {
-    vMakePlaceholder(e(0));
-    vMakePlaceholder(e(1));
+  if (bIsKind(e0, PEV_RULE_END) && bIsKind(e1, PEV_RULE_BEGIN) && e1.pDef == nullptr) {
+    vMakePlaceholder(e0);
+    vMakePlaceholder(e1);
     return i + 5;
   }
   // rule begin; placeholder; rule end
-  if (bIsKind(e(0), PEV_RULE_BEGIN) && bIsPlaceholder(e(1)) && bIsKind(e(2), PEV_RULE_END)) {
-    vRemove(e(0));
-    vRemove(e(1));
-    vRemove(e(2));
+  if (bIsKind(e0, PEV_RULE_BEGIN) && bIsPlaceholder(e1) && bIsKind(e2, PEV_RULE_END)) {
+    vRemove(e0);
+    vRemove(e1);
+    vRemove(e2);
     return i + 3;
   }
   // placeholder; placeholder
-  if (bIsPlaceholder(e(0)) && bIsPlaceholder(e(1))) {
-    vRemove(e(0));
-    vRemove(e(1));
+  if (bIsPlaceholder(e0) && bIsPlaceholder(e1)) {
+    vRemove(e0);
+    vRemove(e1);
     return i + 3;
   }
   // placeholder; rule end; token: the placeholder takes the token
-  if (bIsPlaceholder(e(0)) && bIsKind(e(1), PEV_RULE_END) && bIsKind(e(2), PEV_TOKEN)) {
-    e(0).pToken = e(2).pToken;
-    vRemove(e(2));
+  if (bIsPlaceholder(e0) && bIsKind(e1, PEV_RULE_END) && bIsKind(e2, PEV_TOKEN)) {
+    e0.pToken = e2.pToken;
+    vRemove(e2);
     return i + 4;
   }
   // any; rule begin; placeholder; rule end
-  if (bIsKind(e(1), PEV_RULE_BEGIN) && bIsPlaceholder(e(2)) && bIsKind(e(3), PEV_RULE_END)) {
-    vRemove(e(1));
-    vRemove(e(2));
-    vRemove(e(3));
+  if (bIsKind(e1, PEV_RULE_BEGIN) && bIsPlaceholder(e2) && bIsKind(e3, PEV_RULE_END)) {
+    vRemove(e1);
+    vRemove(e2);
+    vRemove(e3);
     return i + 4;
   }
   return i + 1;
+}
+
+// The window at i, which must not reach past the last event.
+std::size_t nSimplifyWindow(cxaEventStore& events, std::size_t i) {
+  // Mostly the window lies within one chunk: one lookup rather than four.
+  if (i % cxaEventStore::kChunk + 3 < cxaEventStore::kChunk) {
+    cxaParseEvent* const p = &events[i];
+    return nSimplifyWindow(p[0], p[1], p[2], p[3], i);
+  }
+  return nSimplifyWindow(events[i], events[i + 1], events[i + 2], events[i + 3], i);
 }
 
 }  // namespace
@@ -202,10 +206,16 @@ std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents, 
   std::size_t nWindow = bSimplify ? 0 : nCount;
   std::size_t i = 0;
   try {
+    const cxaParseEvent* pChunk = nullptr;  // the chunk that holds event i
+    std::size_t nChunkStart = 0;            // the index of its first event
     for (; i < nCount; ++i) {
       while (nWindow <= i && nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
-      if (!bKeepEvents && i % cxaEventStore::kChunk == 0) m_events.vReleaseBefore(i);
-      const cxaParseEvent& e = m_events[i];
+      if (i % cxaEventStore::kChunk == 0) {
+        if (!bKeepEvents) m_events.vReleaseBefore(i);
+        pChunk = &m_events[i];
+        nChunkStart = i;
+      }
+      const cxaParseEvent& e = pChunk[i - nChunkStart];
       switch (e.nKind) {
         case PEV_RULE_BEGIN: {
           const cxaRuleDef* const pDef = e.pDef;

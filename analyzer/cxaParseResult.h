@@ -99,22 +99,8 @@ class cxaEventStore {
   // The first chunk starts small and doubles until it has the full size, so
   // that a small parse does not pay for 128 KB; the others have it at once.
   static constexpr std::size_t kFirstChunk = 64;
-  void vGrow() {
-    if (m_chunks.empty() || m_nCapacity < kChunk) {
-      const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
-      auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
-      for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
-      if (m_chunks.empty()) {
-        m_chunks.push_back(std::move(pNew));
-      } else {
-        m_chunks[0] = std::move(pNew);
-      }
-      m_nCapacity = nNew;
-      return;
-    }
-    m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
-    m_nCapacity += kChunk;
-  }
+  // Out of line, so that an append inlines as a compare and a store.
+  void vGrow();
 
   std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
   std::size_t m_nSize = 0;
@@ -154,16 +140,39 @@ class cxaParseResult {
   void vMark() { ++m_nPending; }
   // Closes the innermost mark, keeping the events recorded since. Throws
   // cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) when no mark is open.
-  void vCommit();
+  // Inline, as are the appends below: the parser calls them a few times per
+  // token.
+  void vCommit() {
+    if (m_nPending > 0) {
+      --m_nPending;
+      return;
+    }
+    vCommitWritten();
+  }
   // Closes the innermost mark, dropping the events recorded since. Throws
   // like vCommit.
-  void vRollback();
+  void vRollback() {
+    if (m_nPending > 0) {
+      --m_nPending;  // nothing was recorded since that mark
+      return;
+    }
+    vRollbackWritten();
+  }
 
   // pDef may be nullptr.
-  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef);
-  void vEndRule();
+  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
+    vFlushMarks();
+    m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, 0, pDef, nullptr});
+  }
+  void vEndRule() {
+    vFlushMarks();
+    m_events.push_back({PEV_RULE_END, 0, -1, 0, nullptr, nullptr});
+  }
   // pToken nullptr records a placeholder.
-  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra);
+  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra) {
+    vFlushMarks();
+    m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nExtra, nullptr, pToken});
+  }
   // Notes that the alternative pDef, which makes no branch, matched.
   void vUsed(std::int32_t nCustId, const cxaRuleDef* pDef);
   // Takes the PEV_USED events out, keeping the others in their order.
@@ -211,6 +220,9 @@ class cxaParseResult {
   void vSetTreeArena(bool bOn) { m_bTreeArena = bOn; }
 
  private:
+  // The commit and the rollback of a mark that was written.
+  void vCommitWritten();
+  void vRollbackWritten();
   // Writes every pending mark before an append, all at the present count.
   void vFlushMarks() {
     if (m_nPending == 0) return;
