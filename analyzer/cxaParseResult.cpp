@@ -19,7 +19,6 @@ void vRemove(cxaParseEvent& e) { e.nKind = PEV_REMOVED; }
 
 void vMakePlaceholder(cxaParseEvent& e) {
   e.nKind = PEV_TOKEN;
-  e.pDef = nullptr;
   e.pToken = nullptr;
 }
 
@@ -63,7 +62,7 @@ void cxaParseResult::vRollbackWritten() {
 
 void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {
   vFlushMarks();
-  m_events.push_back({PEV_USED, 0, nCustId, 0, pDef, nullptr});
+  m_events.push_back({PEV_USED, 0, nCustId, 0, {pDef}});
 }
 
 void cxaParseResult::vRemoveUsed() {

@@ -144,8 +144,8 @@ TEST(cxaParseResult, MarksAreWrittenOnlyWhenSomethingIsRecordedBehindThem) {
     EventScript script;
     cxaParseResult result;
     std::vector<cxaParseEvent> two;
-    two.push_back({PEV_TOKEN, kAtomT, -1, 0, nullptr, script.pool().pMake("x")});
-    two.push_back({PEV_TOKEN, kAtomT, -1, 0, nullptr, script.pool().pMake("y")});
+    two.push_back(cxaParseEvent::token(kAtomT, -1, script.pool().pMake("x"), 0));
+    two.push_back(cxaParseEvent::token(kAtomT, -1, script.pool().pMake("y"), 0));
     std::istringstream in(c.pszOps);
     std::string op;
     while (in >> op) {
