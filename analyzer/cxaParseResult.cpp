@@ -47,17 +47,41 @@ void cxaEventStore::vGrow() {
 
 cxaParseResult::~cxaParseResult() = default;
 
-void cxaParseResult::vCommitWritten() {
+void cxaParseResult::vCommit() {
+  if (m_nPending > 0) {
+    --m_nPending;
+    return;
+  }
   if (m_marks.empty()) vThrowNoMark();
   m_marks.pop_back();
 }
 
-void cxaParseResult::vRollbackWritten() {
+void cxaParseResult::vRollback() {
+  if (m_nPending > 0) {
+    --m_nPending;  // nothing was recorded since that mark
+    return;
+  }
   if (m_marks.empty()) vThrowNoMark();
   m_events.vTruncate(static_cast<std::size_t>(m_marks.back()));
   m_marks.pop_back();
   // A span reaching past the cut lost events; the ones before it are whole.
   while (!m_spans.empty() && m_spans.back().nEnd > nSize()) m_spans.pop_back();
+}
+
+void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
+  vFlushMarks();
+  m_events.push_back(cxaParseEvent::begin(nAtom, nCustId, pDef));
+}
+
+void cxaParseResult::vEndRule() {
+  vFlushMarks();
+  m_events.push_back(cxaParseEvent::end());
+}
+
+void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
+                            std::int32_t nExtra) {
+  vFlushMarks();
+  m_events.push_back(cxaParseEvent::token(nAtom, nIDValue, pToken, nExtra));
 }
 
 void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {

@@ -156,39 +156,16 @@ class cxaParseResult {
   void vMark() { ++m_nPending; }
   // Closes the innermost mark, keeping the events recorded since. Throws
   // cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) when no mark is open.
-  // Inline, as are the appends below: the parser calls them a few times per
-  // token.
-  void vCommit() {
-    if (m_nPending > 0) {
-      --m_nPending;
-      return;
-    }
-    vCommitWritten();
-  }
+  void vCommit();
   // Closes the innermost mark, dropping the events recorded since. Throws
   // like vCommit.
-  void vRollback() {
-    if (m_nPending > 0) {
-      --m_nPending;  // nothing was recorded since that mark
-      return;
-    }
-    vRollbackWritten();
-  }
+  void vRollback();
 
   // pDef may be nullptr.
-  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
-    vFlushMarks();
-    m_events.push_back(cxaParseEvent::begin(nAtom, nCustId, pDef));
-  }
-  void vEndRule() {
-    vFlushMarks();
-    m_events.push_back(cxaParseEvent::end());
-  }
+  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef);
+  void vEndRule();
   // pToken nullptr records a placeholder.
-  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra) {
-    vFlushMarks();
-    m_events.push_back(cxaParseEvent::token(nAtom, nIDValue, pToken, nExtra));
-  }
+  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra);
   // Notes that the alternative pDef, which makes no branch, matched.
   void vUsed(std::int32_t nCustId, const cxaRuleDef* pDef);
   // Takes the PEV_USED events out, keeping the others in their order.
@@ -236,9 +213,6 @@ class cxaParseResult {
   void vSetTreeArena(bool bOn) { m_bTreeArena = bOn; }
 
  private:
-  // The commit and the rollback of a mark that was written.
-  void vCommitWritten();
-  void vRollbackWritten();
   // Writes every pending mark before an append, all at the present count.
   void vFlushMarks() {
     if (m_nPending == 0) return;
