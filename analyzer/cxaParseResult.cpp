@@ -19,7 +19,6 @@ void vRemove(cxaParseEvent& e) { e.nKind = PEV_REMOVED; }
 
 void vMakePlaceholder(cxaParseEvent& e) {
   e.nKind = PEV_TOKEN;
-  e.pDef = nullptr;
   e.pToken = nullptr;
 }
 
@@ -28,6 +27,23 @@ void vMakePlaceholder(cxaParseEvent& e) {
 }
 
 }  // namespace
+
+void cxaEventStore::vGrow() {
+  if (m_chunks.empty() || m_nCapacity < kChunk) {
+    const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
+    auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
+    for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
+    if (m_chunks.empty()) {
+      m_chunks.push_back(std::move(pNew));
+    } else {
+      m_chunks[0] = std::move(pNew);
+    }
+    m_nCapacity = nNew;
+    return;
+  }
+  m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
+  m_nCapacity += kChunk;
+}
 
 cxaParseResult::~cxaParseResult() = default;
 
@@ -54,23 +70,23 @@ void cxaParseResult::vRollback() {
 
 void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
   vFlushMarks();
-  m_events.push_back({PEV_RULE_BEGIN, nAtom, nCustId, 0, pDef, nullptr});
+  m_events.push_back(cxaParseEvent::begin(nAtom, nCustId, pDef));
 }
 
 void cxaParseResult::vEndRule() {
   vFlushMarks();
-  m_events.push_back({PEV_RULE_END, 0, -1, 0, nullptr, nullptr});
+  m_events.push_back(cxaParseEvent::end());
 }
 
 void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
                             std::int32_t nExtra) {
   vFlushMarks();
-  m_events.push_back({PEV_TOKEN, nAtom, nIDValue, nExtra, nullptr, pToken});
+  m_events.push_back(cxaParseEvent::token(nAtom, nIDValue, pToken, nExtra));
 }
 
 void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {
   vFlushMarks();
-  m_events.push_back({PEV_USED, 0, nCustId, 0, pDef, nullptr});
+  m_events.push_back({PEV_USED, 0, nCustId, 0, {pDef}});
 }
 
 void cxaParseResult::vRemoveUsed() {
@@ -102,10 +118,70 @@ void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {
+  // Without a dump nothing reads the simplified events as a whole: each
+  // window is simplified just before the tree takes its first event, so the
+  // events are walked once rather than twice.
+  if (pDump == nullptr) return pTreeFromEvents(bKeepEvents, true);
   vSimplify();
-  if (pDump != nullptr) vDump(pDump);
-  return pTreeFromEvents(bKeepEvents);
+  vDump(pDump);
+  return pTreeFromEvents(bKeepEvents, false);
 }
+
+namespace {
+
+// The simplification's window at events e0 to e3, which starts at i:
+// rewrites the first pattern that fits and gives the start of the next
+// window. A window changes only its own four events, and the next one starts
+// behind every event it changed, so an event before the next window's start
+// is final.
+std::size_t nSimplifyWindow(cxaParseEvent& e0, cxaParseEvent& e1, cxaParseEvent& e2,
+                            cxaParseEvent& e3, std::size_t i) {
+  // rule end; rule begin without definition
+  if (bIsKind(e0, PEV_RULE_END) && bIsKind(e1, PEV_RULE_BEGIN) && e1.pDef == nullptr) {
+    vMakePlaceholder(e0);
+    vMakePlaceholder(e1);
+    return i + 5;
+  }
+  // rule begin; placeholder; rule end
+  if (bIsKind(e0, PEV_RULE_BEGIN) && bIsPlaceholder(e1) && bIsKind(e2, PEV_RULE_END)) {
+    vRemove(e0);
+    vRemove(e1);
+    vRemove(e2);
+    return i + 3;
+  }
+  // placeholder; placeholder
+  if (bIsPlaceholder(e0) && bIsPlaceholder(e1)) {
+    vRemove(e0);
+    vRemove(e1);
+    return i + 3;
+  }
+  // placeholder; rule end; token: the placeholder takes the token
+  if (bIsPlaceholder(e0) && bIsKind(e1, PEV_RULE_END) && bIsKind(e2, PEV_TOKEN)) {
+    e0.pToken = e2.pToken;
+    vRemove(e2);
+    return i + 4;
+  }
+  // any; rule begin; placeholder; rule end
+  if (bIsKind(e1, PEV_RULE_BEGIN) && bIsPlaceholder(e2) && bIsKind(e3, PEV_RULE_END)) {
+    vRemove(e1);
+    vRemove(e2);
+    vRemove(e3);
+    return i + 4;
+  }
+  return i + 1;
+}
+
+// The window at i, which must not reach past the last event.
+std::size_t nSimplifyWindow(cxaEventStore& events, std::size_t i) {
+  // Mostly the window lies within one chunk: one lookup rather than four.
+  if (i % cxaEventStore::kChunk + 3 < cxaEventStore::kChunk) {
+    cxaParseEvent* const p = &events[i];
+    return nSimplifyWindow(p[0], p[1], p[2], p[3], i);
+  }
+  return nSimplifyWindow(events[i], events[i + 1], events[i + 2], events[i + 3], i);
+}
+
+}  // namespace
 
 // Tidies what the parser's iterative handling of recursion leaves behind. The
 // window starting at i looks at up to four events; windows that begin at one
@@ -113,47 +189,7 @@ std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool 
 void cxaParseResult::vSimplify() {
   const std::size_t nCount = m_events.size();
   std::size_t i = 0;
-  while (i + 3 < nCount) {
-    const auto e = [this, i](std::size_t k) -> cxaParseEvent& { return m_events[i + k]; };
-    // rule end; rule begin without definition
-    if (bIsKind(e(0), PEV_RULE_END) && bIsKind(e(1), PEV_RULE_BEGIN) && e(1).pDef == nullptr) {
-      vMakePlaceholder(e(0));
-      vMakePlaceholder(e(1));
-      i += 5;
-      continue;
-    }
-    // rule begin; placeholder; rule end
-    if (bIsKind(e(0), PEV_RULE_BEGIN) && bIsPlaceholder(e(1)) && bIsKind(e(2), PEV_RULE_END)) {
-      vRemove(e(0));
-      vRemove(e(1));
-      vRemove(e(2));
-      i += 3;
-      continue;
-    }
-    // placeholder; placeholder
-    if (bIsPlaceholder(e(0)) && bIsPlaceholder(e(1))) {
-      vRemove(e(0));
-      vRemove(e(1));
-      i += 3;
-      continue;
-    }
-    // placeholder; rule end; token: the placeholder takes the token
-    if (bIsPlaceholder(e(0)) && bIsKind(e(1), PEV_RULE_END) && bIsKind(e(2), PEV_TOKEN)) {
-      e(0).pToken = e(2).pToken;
-      vRemove(e(2));
-      i += 4;
-      continue;
-    }
-    // any; rule begin; placeholder; rule end
-    if (bIsKind(e(1), PEV_RULE_BEGIN) && bIsPlaceholder(e(2)) && bIsKind(e(3), PEV_RULE_END)) {
-      vRemove(e(1));
-      vRemove(e(2));
-      vRemove(e(3));
-      i += 4;
-      continue;
-    }
-    ++i;
-  }
+  while (i + 3 < nCount) i = nSimplifyWindow(m_events, i);
 }
 
 void cxaParseResult::vDump(std::FILE* pOut) const {
@@ -186,39 +222,62 @@ void cxaParseResult::vDump(std::FILE* pOut) const {
   std::fputs("^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n", pOut);
 }
 
-std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents) {
+std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents, bool bSimplify) {
   auto pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
   const std::size_t nCount = m_events.size();
-  for (std::size_t i = 0; i < nCount; ++i) {
-    if (!bKeepEvents && i % cxaEventStore::kChunk == 0) m_events.vReleaseBefore(i);
-    const cxaParseEvent& e = m_events[i];
-    switch (e.nKind) {
-      case PEV_RULE_BEGIN: {
-        const cxaRuleDef* const pDef = e.pDef;
-        if (pDef == nullptr) {
-          pTree->pOpenBranch(e.nAtmType, e.nIDValue, BRANCH_PRIO_NONE, false, false);
-        } else {
-          pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio,
-                             pDef->bIsLeftRecursive(pDef->nRuleAtom),
-                             pDef->bIsRightRecursive(pDef->nRuleAtom));
-        }
-        break;
+  // The next window of the simplification; none left when it is not asked for.
+  std::size_t nWindow = bSimplify ? 0 : nCount;
+  std::size_t i = 0;
+  try {
+    const cxaParseEvent* pChunk = nullptr;  // the chunk that holds event i
+    std::size_t nChunkStart = 0;            // the index of its first event
+    for (; i < nCount; ++i) {
+      while (nWindow <= i && nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
+      if (i % cxaEventStore::kChunk == 0) {
+        if (!bKeepEvents) m_events.vReleaseBefore(i);
+        pChunk = &m_events[i];
+        nChunkStart = i;
       }
-      case PEV_RULE_END:
-        pTree->vCloseBranch();
-        break;
-      case PEV_TOKEN:
-        // The literal matcher's verdict becomes part of the token itself.
-        if (e.pToken != nullptr && e.nExtra != 0) {
-          e.pToken->nAtmType = e.nAtmType;
-          e.pToken->nIDValue = e.nIDValue;
-          e.pToken->nExtra = e.nExtra;
+      const cxaParseEvent& e = pChunk[i - nChunkStart];
+      switch (e.nKind) {
+        case PEV_RULE_BEGIN: {
+          const cxaRuleDef* const pDef = e.pDef;
+          if (pDef == nullptr) {
+            pTree->pOpenBranch(e.nAtmType, e.nIDValue, BRANCH_PRIO_NONE, false, false);
+          } else if (pDef->bValidated) {
+            // Validation caches the recursion on its own rule.
+            pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio, pDef->bLeftRec,
+                               pDef->bRightRec);
+          } else {
+            pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio,
+                               pDef->bIsLeftRecursive(pDef->nRuleAtom),
+                               pDef->bIsRightRecursive(pDef->nRuleAtom));
+          }
+          break;
         }
-        pTree->pAddLeaf(e.pToken);
-        break;
-      default:
-        break;
+        case PEV_RULE_END:
+          pTree->vCloseBranch();
+          break;
+        case PEV_TOKEN:
+          // The literal matcher's verdict becomes part of the token itself.
+          if (e.pToken != nullptr && e.nExtra != 0) {
+            e.pToken->nAtmType = e.nAtmType;
+            e.pToken->nIDValue = e.nIDValue;
+            e.pToken->nExtra = e.nExtra;
+          }
+          pTree->pAddLeaf(e.pToken);
+          break;
+        default:
+          break;
+      }
     }
+  } catch (...) {
+    // The events kept are left simplified to the end, as a separate pass
+    // would have left them.
+    if (bKeepEvents) {
+      while (nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
+    }
+    throw;
   }
   if (!bKeepEvents) m_events.vClear();
   return pTree;

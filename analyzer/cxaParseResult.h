@@ -31,19 +31,35 @@ enum : std::int32_t {
   PEV_USED = 5,
 };
 
-// One event, a plain value. The reference is kept as two typed pointers of
-// which at most one is set: pDef for a rule begin, pToken for a token event
-// (nullptr there makes a placeholder). Neither is owned: definitions belong to
-// the analyzer, tokens to the token list, and both outlive the result.
+// One event, a plain value. The reference is one pointer, read by the kind:
+// pDef for a rule begin (and a use), pToken for a token event (nullptr there
+// makes a placeholder); the other kinds leave it null. Neither is owned:
+// definitions belong to the analyzer, tokens to the token list, and both
+// outlive the result. One pointer rather than two makes the event 24 bytes
+// instead of 32: a parse records two or three events per token, and writing
+// and reading them back was a good part of its time.
 struct cxaParseEvent {
   std::int32_t nKind = PEV_REMOVED;
   std::int32_t nAtmType = 0;   // begin: rule atom; token: the atom matched; end: 0
   std::int32_t nIDValue = -1;  // begin: custom id; token: -1 or a unit rule's / literal's id
   std::int32_t nExtra = 0;     // token: the literal matcher's extra value
-  // The pointers last, so that the event packs into 32 bytes.
-  const cxaRuleDef* pDef = nullptr;
-  cxToken* pToken = nullptr;
+  union {
+    const cxaRuleDef* pDef = nullptr;
+    cxToken* pToken;
+  };
+
+  static cxaParseEvent begin(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
+    return {PEV_RULE_BEGIN, nAtom, nCustId, 0, {pDef}};
+  }
+  static cxaParseEvent end() { return {PEV_RULE_END, 0, -1, 0, {nullptr}}; }
+  static cxaParseEvent token(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
+                             std::int32_t nExtra) {
+    cxaParseEvent e{PEV_TOKEN, nAtom, nIDValue, nExtra, {nullptr}};
+    e.pToken = pToken;
+    return e;
+  }
 };
+static_assert(sizeof(cxaParseEvent) == 24);
 
 // Events in fixed-size chunks. Appending never moves what is stored;
 // cutting back keeps the chunks for the next appends, so backtracking does
@@ -97,24 +113,10 @@ class cxaEventStore {
 
  private:
   // The first chunk starts small and doubles until it has the full size, so
-  // that a small parse does not pay for 128 KB; the others have it at once.
+  // that a small parse does not pay for 96 KB; the others have it at once.
   static constexpr std::size_t kFirstChunk = 64;
-  void vGrow() {
-    if (m_chunks.empty() || m_nCapacity < kChunk) {
-      const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
-      auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
-      for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
-      if (m_chunks.empty()) {
-        m_chunks.push_back(std::move(pNew));
-      } else {
-        m_chunks[0] = std::move(pNew);
-      }
-      m_nCapacity = nNew;
-      return;
-    }
-    m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
-    m_nCapacity += kChunk;
-  }
+  // Out of line, so that an append inlines as a compare and a store.
+  void vGrow();
 
   std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
   std::size_t m_nSize = 0;
@@ -125,12 +127,12 @@ class cxaEventStore {
 class cxaMemoEntry;
 
 // The memo entry a PEV_MEMO event stands for. The event keeps it in the
-// definition's slot, so that events stay 32 bytes.
+// definition's slot, so that events stay 24 bytes.
 inline const cxaMemoEntry* pMemoOf(const cxaParseEvent& e) {
   return reinterpret_cast<const cxaMemoEntry*>(e.pDef);
 }
 inline cxaParseEvent memoEvent(const cxaMemoEntry* pEntry) {
-  return {PEV_MEMO, 0, -1, 0, reinterpret_cast<const cxaRuleDef*>(pEntry), nullptr};
+  return {PEV_MEMO, 0, -1, 0, {reinterpret_cast<const cxaRuleDef*>(pEntry)}};
 }
 
 // Where the events of a memoised phrase stand in a parse result.
@@ -221,7 +223,8 @@ class cxaParseResult {
   }
   void vSimplify();
   void vDump(std::FILE* pOut) const;
-  std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents);
+  // bSimplify: simplifies each event just before it is taken.
+  std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents, bool bSimplify);
 
   std::int32_t m_nPending = 0;
   // A vector rather than a deque: it keeps its capacity across the push/pop

@@ -45,6 +45,16 @@ class cxaItemArena {
   // must walk its subtree to find the heap items below it.
   bool bForeign = false;
 
+  // Hands the free room of the present block, or of a new one where that is
+  // used up, to a caller that fills it itself (the tree holder); the arena's
+  // own next item goes into a block of its own.
+  void vTakeRoom(char*& pFree, char*& pEnd) {
+    if (m_pFree == m_pEnd) vNewBlock();
+    pFree = m_pFree;
+    pEnd = m_pEnd;
+    m_pFree = m_pEnd = nullptr;
+  }
+
  private:
   struct Block {
     cxaItemArena* pOwner;
@@ -331,34 +341,26 @@ cxaParseTree::cxaParseTree(bool bArena) {
 
 cxaParseTree::~cxaParseTree() = default;
 
-cxaParseBranch* cxaParseTree::pOpenBranch(std::int32_t nAtmType, std::int32_t nIDValue,
-                                          std::int32_t nPrio, bool bLeftRec, bool bRightRec) {
+cxaParseBranch* cxaParseTree::pNewBranch(std::int32_t nAtmType, std::int32_t nIDValue,
+                                         std::int32_t nPrio, bool bLeftRec, bool bRightRec) {
   assert(pRoot && "the root was taken out of the holder");
-  cxaParseBranch* const pBranch =
-      m_pArena != nullptr
-          ? m_pArena->pMake<cxaParseBranch>(TREE_STORE_ARENA, nAtmType, nIDValue, nPrio, bLeftRec,
-                                            bRightRec)
-          : new cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
-  vLinkInto(pBranch, m_pCurrent, m_pCurrent->pLast, nullptr);
-  m_pCurrent = pBranch;
-  return pBranch;
+  if (m_pArena == nullptr) return new cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+  // A second turn always gets a whole block.
+  do m_pArena->vTakeRoom(m_pFree, m_pEnd);
+  while (!bRoomFor(sizeof(cxaParseBranch)));
+  return pPlaced(new (m_pFree) cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec));
 }
 
-void cxaParseTree::vCloseBranch() {
+cxaParseNode* cxaParseTree::pNewLeaf(cxToken* pToken) {
   assert(pRoot && "the root was taken out of the holder");
-  if (m_pCurrent->pParent == nullptr) {
-    throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, "rule end without an open rule");
-  }
-  m_pCurrent = m_pCurrent->pParent;
+  if (m_pArena == nullptr) return new cxaParseNode(pToken);
+  do m_pArena->vTakeRoom(m_pFree, m_pEnd);
+  while (!bRoomFor(sizeof(cxaParseNode)));
+  return pPlaced(new (m_pFree) cxaParseNode(pToken));
 }
 
-cxaParseNode* cxaParseTree::pAddLeaf(cxToken* pToken) {
-  assert(pRoot && "the root was taken out of the holder");
-  cxaParseNode* const pLeaf = m_pArena != nullptr
-                                  ? m_pArena->pMake<cxaParseNode>(TREE_STORE_ARENA, pToken)
-                                  : new cxaParseNode(pToken);
-  vLinkInto(pLeaf, m_pCurrent, m_pCurrent->pLast, nullptr);
-  return pLeaf;
+void cxaParseTree::vThrowNoOpenBranch() {
+  throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, "rule end without an open rule");
 }
 
 // ---- cxaChildIterator ----

@@ -189,21 +189,72 @@ class cxaParseTree {
   cxaParseTree(const cxaParseTree&) = delete;
   cxaParseTree& operator=(const cxaParseTree&) = delete;
 
+  // These three are inline up to the end of an arena block: building a tree
+  // calls one of them for every event.
   // Appends a branch to the current one and makes it current.
   cxaParseBranch* pOpenBranch(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
-                              bool bLeftRec, bool bRightRec);
+                              bool bLeftRec, bool bRightRec) {
+    cxaParseBranch* const pBranch =
+        bRoomFor(sizeof(cxaParseBranch))
+            ? pPlaced(new (m_pFree) cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec))
+            : pNewBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+    vAppendToCurrent(pBranch);
+    m_pCurrent = pBranch;
+    return pBranch;
+  }
   // The current branch's parent becomes current. Throws cxAnalyzerException
   // (ERR_COMPILER_UNSPECIFIED) at the root: more ends than begins.
-  void vCloseBranch();
+  void vCloseBranch() {
+    if (m_pCurrent->pParent == nullptr) vThrowNoOpenBranch();
+    m_pCurrent = m_pCurrent->pParent;
+  }
   // Does not take ownership of the token; nullptr adds a placeholder.
-  cxaParseNode* pAddLeaf(cxToken* pToken);
+  cxaParseNode* pAddLeaf(cxToken* pToken) {
+    cxaParseNode* const pLeaf = bRoomFor(sizeof(cxaParseNode))
+                                    ? pPlaced(new (m_pFree) cxaParseNode(pToken))
+                                    : pNewLeaf(pToken);
+    vAppendToCurrent(pLeaf);
+    return pLeaf;
+  }
   cxaParseBranch* pCurrentBranch() const { return m_pCurrent; }
 
   std::unique_ptr<cxaParseBranch> pRoot;
 
  private:
+  // Room for an item in the holder's block of the arena; never on the heap.
+  bool bRoomFor(std::size_t nBytes) const {
+    return static_cast<std::size_t>(m_pEnd - m_pFree) >= nBytes;
+  }
+  // An item just made at m_pFree: an arena item, and the room behind it is taken.
+  template <typename Item>
+  Item* pPlaced(Item* pItem) {
+    static_assert(sizeof(Item) % 8 == 0);
+    pItem->nStore = TREE_STORE_ARENA;
+    m_pFree += sizeof(Item);
+    return pItem;
+  }
+  void vAppendToCurrent(cxaTreeItem* pItem) {
+    cxaParseBranch* const pParent = m_pCurrent;
+    pItem->pParent = pParent;
+    pItem->pPrev = pParent->pLast;
+    if (pParent->pLast != nullptr) {
+      pParent->pLast->pNext = pItem;
+    } else {
+      pParent->pFirst = pItem;
+    }
+    pParent->pLast = pItem;
+  }
+  // Out of line: the item in a fresh block of the arena, or on the heap.
+  cxaParseBranch* pNewBranch(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
+                             bool bLeftRec, bool bRightRec);
+  cxaParseNode* pNewLeaf(cxToken* pToken);
+  [[noreturn]] static void vThrowNoOpenBranch();
+
   cxaParseBranch* m_pCurrent;
   cxaItemArena* m_pArena = nullptr;  // owned by the root; nullptr for heap items
+  // The rest of the arena block the holder fills; both nullptr for heap items.
+  char* m_pFree = nullptr;
+  char* m_pEnd = nullptr;
 };
 
 // Walks the children of a branch as rebalancing reads them: placeholders are

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/cxAnalyzer.h"
+#include "analyzer/cxaParseResult.h"
 #include "analyzer/cxaParseTree.h"
 #include "bench/ArithmeticWorkload.h"
 #include "bench/JsonWorkload.h"
@@ -752,6 +754,35 @@ void BM_LexoParseFresh(benchmark::State& state) {
   state.counters["peak_B/token"] = dBytesPerToken(dPeakKilobytes(vecPeak), w, true);
 }
 
+// The parse's events turned into the parse tree, alone: the simplification
+// and the tree holder's one pass over the events of the arithmetic workload,
+// which BM_Parse counts together with the search.
+void BM_TreeFromEvents(benchmark::State& state) {
+  const ArithmeticText& w = workload(state.range(0));
+  auto compiler = pCompile(strGrammarText());
+  vTokenize(*compiler, w.strText);
+  cxTokenList& list = compiler->tokenList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pResult = std::make_unique<cxaParseResult>();
+    cxaParseProgress progress{};
+    cxToken* pStop = nullptr;
+    if (!compiler->analyzer().bParse(nRule(*compiler), list, &progress, list.pFirst(), &pStop,
+                                     pResult.get())) {
+      state.SkipWithError("the workload does not parse");
+      return;
+    }
+    state.ResumeTiming();
+    auto pTree = pResult->pBuildTree(nullptr, false);
+    benchmark::DoNotOptimize(pTree->pRoot.get());
+    state.PauseTiming();
+    pTree.reset();
+    pResult.reset();
+    state.ResumeTiming();
+  }
+  vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -782,5 +813,6 @@ BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->MinTime(2)->Unit(
 BENCHMARK(BM_CompileLargeGrammar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeDenseOperators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeBlankRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeFromEvents)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

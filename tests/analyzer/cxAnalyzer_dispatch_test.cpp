@@ -5,7 +5,9 @@
 // the failure memo on and off, must give the same verdict or engine error,
 // stop position, event dump, tree, progress record, expected atoms, memo
 // sizes and step count. Tight depth limits put the limit inside what a plan
-// would skip; tight step budgets make it run out inside a skipped run.
+// would skip; tight step budgets make it run out inside a skipped run. The
+// same parses without a dump, where the tree is built in one pass with the
+// simplification, must give the tree of the parse with one.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,8 @@ struct Run {
   bool bProfile = false;
   std::int32_t nMaxDepth = 0;
   std::int64_t nMaxSteps = 0;
+  // Without a dump the parse result simplifies its events while it builds the tree.
+  bool bDump = true;
 };
 
 Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, const Run& run) {
@@ -143,7 +147,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   char* pBuffer = nullptr;
   std::size_t nSize = 0;
   std::FILE* const pDump = open_memstream(&pBuffer, &nSize);
-  pEngine->vSetDumpSink(pDump);
+  pEngine->vSetDumpSink(run.bDump ? pDump : nullptr);
   cxaParseProgress progress{};
   cxaExpectation expect;
   cxToken* pStop = nullptr;
@@ -229,6 +233,16 @@ TEST(cxAnalyzerDispatch, SkippingAlternativesChangesTheWorkNotTheResult) {
       if (fast.strVerdict == "match") ++nMatches;
       if (fast.strVerdict.find(':') != std::string::npos) ++nErrors;
       if (fast.strVerdict.find("ANERR_BUDGET_EXCEEDED") != std::string::npos) ++nBudgets;
+    }
+    // The tree built in one pass with the simplification is the tree of the
+    // separate pass a dump needs.
+    if (nCase % 3 == 0) {
+      Outcome undumped =
+          outcomeOf(strGrammar, strSample, {true, true, false, nMaxDepth, nMaxSteps, false});
+      EXPECT_TRUE(undumped.strDump.empty());
+      const Outcome dumped = outcomeOf(strGrammar, strSample, {true, true, false, nMaxDepth, nMaxSteps});
+      undumped.strDump = dumped.strDump;
+      vExpectSame(undumped, dumped);
     }
     if (::testing::Test::HasFailure()) return;  // one grammar's story is enough to read
     // A profiled parse counts every try, dispatch or not.

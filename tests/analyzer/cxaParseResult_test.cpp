@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <sstream>
 
 #include "analyzer/cxAtomTable.h"
@@ -143,8 +144,8 @@ TEST(cxaParseResult, MarksAreWrittenOnlyWhenSomethingIsRecordedBehindThem) {
     EventScript script;
     cxaParseResult result;
     std::vector<cxaParseEvent> two;
-    two.push_back({PEV_TOKEN, kAtomT, -1, 0, nullptr, script.pool().pMake("x")});
-    two.push_back({PEV_TOKEN, kAtomT, -1, 0, nullptr, script.pool().pMake("y")});
+    two.push_back(cxaParseEvent::token(kAtomT, -1, script.pool().pMake("x"), 0));
+    two.push_back(cxaParseEvent::token(kAtomT, -1, script.pool().pMake("y"), 0));
     std::istringstream in(c.pszOps);
     std::string op;
     while (in >> op) {
@@ -332,4 +333,71 @@ TEST(cxaParseResult, BuildsAVeryDeepTree) {
   EXPECT_EQ(nDepth, kDepth);
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(static_cast<const cxaParseItem*>(p)->pszGetText(), "x");
+}
+
+// Without a dump the simplification runs inside the tree's one pass over the
+// events; with one it runs first, as a pass of its own. Random event runs,
+// rich in the patterns it rewrites, long enough to cross event chunks that
+// building gives back, must give the same tree, the same events left
+// behind, the same values written into tokens and the same error either way.
+TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
+  struct Outcome {
+    std::string strTree;
+    std::string strEvents;
+    std::string strTokens;
+    std::string strError;
+  };
+  const auto outcome = [](const std::vector<std::string>& words, bool bDump, bool bKeep) {
+    EventScript script;
+    cxaParseResult result;
+    std::vector<cxToken*> tokens;
+    for (const std::string& word : words) {
+      if (word == "L") {
+        // A literal with its matcher's verdict, written into the token by building.
+        tokens.push_back(script.pool().pMake("lit", ATM_LITERAL, -1));
+        result.vToken(9, static_cast<std::int32_t>(tokens.size()), tokens.back(), 7);
+      } else {
+        script.vRecord(result, word);
+      }
+    }
+    Outcome out;
+    std::FILE* const pDump = bDump ? std::tmpfile() : nullptr;
+    try {
+      const auto pTree = result.pBuildTree(pDump, bKeep);
+      out.strTree = strDetailedTree(pTree->pRoot.get(), kNames.fnName());
+    } catch (const cxAnalyzerException& e) {
+      out.strError = e.pszText();
+    }
+    if (pDump != nullptr) std::fclose(pDump);
+    if (bKeep) out.strEvents = EventScript::strEvents(result.events());
+    for (const cxToken* p : tokens) {
+      out.strTokens += std::to_string(p->nAtmType) + "/" + std::to_string(p->nIDValue) + "/" +
+                       std::to_string(p->nExtra) + " ";
+    }
+    return out;
+  };
+  // Words weighted towards begins, ends and placeholders, so that windows
+  // overlap and chain; ends a little rarer than begins, with the odd excess.
+  const char* const kWords[] = {"B", "B", "b", "E", "E", "_", "_", "_", "1", "2", "L"};
+  std::mt19937 rng(20261224);
+  for (int nCase = 0; nCase < 600; ++nCase) {
+    const std::size_t nLength = nCase % 50 == 0 ? 9000 + rng() % 300 : rng() % 40;
+    std::vector<std::string> words;
+    std::int32_t nOpen = 0;
+    for (std::size_t i = 0; i < nLength; ++i) {
+      std::string word = kWords[rng() % std::size(kWords)];
+      if (word == "E" && nOpen == 0 && rng() % 8 != 0) word = "_";
+      nOpen += word == "B" || word == "b" ? 1 : word == "E" ? -1 : 0;
+      words.push_back(word);
+    }
+    for (; nOpen > 0 && rng() % 4 != 0; --nOpen) words.push_back("E");
+    const bool bKeep = nCase % 3 != 0;
+    SCOPED_TRACE("case " + std::to_string(nCase) + (bKeep ? ", events kept" : ""));
+    const Outcome plain = outcome(words, true, bKeep);
+    const Outcome fused = outcome(words, false, bKeep);
+    EXPECT_EQ(fused.strError, plain.strError);
+    EXPECT_EQ(fused.strTree, plain.strTree);
+    EXPECT_EQ(fused.strEvents, plain.strEvents);
+    EXPECT_EQ(fused.strTokens, plain.strTokens);
+  }
 }
