@@ -50,6 +50,17 @@ void cxTokenizer::vFindLoneSeparators() {
   m_bRunRules = false;
   for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
   for (int c = 0; c < 256; ++c) {
+    m_apWholeRule[c] = nullptr;
+    if (root.pFindChild(static_cast<char>(c)) != nullptr) continue;
+    // The root step tries the rule entries in their order; the first that
+    // accepts the character is the one that starts.
+    for (const cxTokenMapNode::Entry& e : root.vecChildren) {
+      if (e.chKey != 0 || !e.pChild->pRule->bMayStartWith(static_cast<char>(c))) continue;
+      if (e.pChild->pRule->bTakesTokens) m_apWholeRule[c] = e.pChild->pRule;
+      break;
+    }
+  }
+  for (int c = 0; c < 256; ++c) {
     m_apLoneSeparator[c] = nullptr;
     const cxTokenMapNode* pNode = m_map.rootSeparators.pFindChild(static_cast<char>(c));
     if (pNode == nullptr || pNode->bRuleNode || !pNode->vecChildren.empty()) continue;
@@ -161,6 +172,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
   // Reading with nothing on the stack is reading past the end of the input.
   if (m_inputs.empty()) throw cxTokenizerException(ERR_READ_PAST_EOF);
   cxCharSource* const pTop = m_inputs.back();
+  if (m_bShortcuts && !bFlush && pTop == m_pTopStream && bTakeWholeTokens()) return;
   const char c = pTop->cGetChar();
   const bool bFinal = pTop->bAtEnd() || bFlush;
 
@@ -430,6 +442,51 @@ void cxTokenizer::vTakeRun() {
   if (nTaken == 0) return;
   ctx.strPending.append(ahead.data(), nTaken);
   m_pTopStream->vSkip(nTaken);
+}
+
+// Most tokens start with nothing pending and are finished by the time the
+// character after them is read, if not at once: a lone separator, or a
+// rule's token (a number, a string) that ends where the rule ceases to
+// consume. The long way delivers exactly that token there, whatever the
+// characters behind it are: the rule's attempt is the only one starting at
+// the first character, no attempt starts while the rule consumes, and every
+// choice among the attempts prefers the earliest start; its match ends
+// where the rule ceased, as no split before a later opening reaches back
+// into it. What it reads beyond the token goes back into the input, so
+// the stream stands just behind the token when it is delivered, as it does
+// here. The tokens are taken from the stream's buffer while they lie in it,
+// a bounded number of characters per call, so that the caller still sees
+// its loop come round; a sink that changes the input stack ends the batch.
+bool cxTokenizer::bTakeWholeTokens() {
+  const cxTokenizerContext& ctx = m_context;
+  if (!ctx.strPending.empty() || !ctx.m_attempts.empty() || (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) {
+    return false;
+  }
+  constexpr std::size_t kBatch = 4096;
+  cxCharStream* const pStream = m_pTopStream;
+  std::size_t nTaken = 0;
+  while (nTaken < kBatch) {
+    const std::string_view ahead = pStream->viewAhead();
+    if (ahead.empty()) break;
+    const auto uc = static_cast<unsigned char>(ahead[0]);
+    // Known to be the stream class itself: no virtual calls.
+    const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
+    if (const cxTokenRule* const pLone = m_apLoneSeparator[uc]) {
+      m_strToken.assign(1, pStream->cxCharStream::cGetChar());  // keeps a line feed's line
+      vDeliver(m_strToken, pLone, nFrom, nFrom + 1);
+      ++nTaken;
+    } else if (const cxTokenRule* const pRule = m_apWholeRule[uc]) {
+      const std::size_t n = pRule->nTakeToken(ahead, m_strToken);
+      if (n == 0) break;
+      pStream->vSkip(n);
+      vDeliver(m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
+      nTaken += n;
+    } else {
+      break;
+    }
+    if (m_pTopStream != pStream || pStream->bAtEnd()) break;
+  }
+  return nTaken != 0;
 }
 
 // Where every character starts a separator attempt (a run of blanks or of
