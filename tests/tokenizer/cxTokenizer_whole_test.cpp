@@ -47,8 +47,9 @@ const char* const kMaps[] = {
      "[rules]\n11:jsonstrings\n12:jsonnumbers\n13:linecomments,#,collect\n"),
     "[seperators]\n0: \n0:\\n\n1:(\n2:)\n3:+\n4:-\n5:.\n[tokens]\n6:a1\n[rules]\n7:numbers\n",
     "[seperators]\n0:\\x20\n0:\\x09\n0:\\r\n0:\\n\n1:+\n2:-\n3:*\n4:/\n5:(\n6:)\n[rules]\n7:numbers\n",
-    // A rule entry before the number takes the digits first: no whole numbers.
-    "[seperators]\n0: \n1:+\n[rules]\n7:strings\n8:numbers\n9:jsonnumbers\n",
+    // Rule entries in the way of others: the older strings before the JSON
+    // ones, JSON numbers before numbers.
+    "[seperators]\n0: \n1:+\n[rules]\n7:strings\n8:jsonstrings\n9:jsonnumbers\n10:numbers\n",
 };
 
 std::string strRandomDocument(std::mt19937& rng, std::size_t nBytes) {
