@@ -51,12 +51,15 @@ void cxTokenizer::vFindLoneSeparators() {
   for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
   for (int c = 0; c < 256; ++c) {
     m_apWholeRule[c] = nullptr;
+    m_abInert[c] = false;
     if (root.pFindChild(static_cast<char>(c)) != nullptr) continue;
+    m_abInert[c] = c != '\n';
     // The root step tries the rule entries in their order; the first that
     // accepts the character is the one that starts.
     for (const cxTokenMapNode::Entry& e : root.vecChildren) {
       if (e.chKey != 0 || !e.pChild->pRule->bMayStartWith(static_cast<char>(c))) continue;
       if (e.pChild->pRule->bTakesTokens) m_apWholeRule[c] = e.pChild->pRule;
+      m_abInert[c] = false;
       break;
     }
   }
@@ -481,12 +484,74 @@ bool cxTokenizer::bTakeWholeTokens() {
       pStream->vSkip(n);
       vDeliver(m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
       nTaken += n;
+    } else if (m_abInert[uc]) {
+      if (!bTakePiece(ahead)) break;
+      nTaken += m_strPiece.size() + 1;  // what was read beyond went back: the batch ends
     } else {
       break;
     }
     if (m_pTopStream != pStream || pStream->bAtEnd()) break;
   }
   return nTaken != 0;
+}
+
+// A piece of inert characters starts no attempt, so the lone separator
+// behind it is the earliest start of all; it closes on the next character,
+// and every choice the long way makes from then on picks it. It reads on
+// until it chooses: to an inert character, where every attempt has closed,
+// or to a rule that starts consuming, in front of which it splits; every
+// lone separator on the way, and a rule's token of one character, closes on
+// the character after it. It then finishes the piece as vFinishToken does:
+// a piece of the token trie is delivered before the characters read beyond
+// the separator go back, so the place the sink sees depends on how far it
+// read, and it is reproduced here; an unknown piece after they went back.
+bool cxTokenizer::bTakePiece(std::string_view ahead) {
+  std::size_t n = 1;
+  while (n < ahead.size() && m_abInert[static_cast<unsigned char>(ahead[n])]) ++n;
+  if (n == ahead.size()) return false;
+  const cxTokenRule* const pLone = m_apLoneSeparator[static_cast<unsigned char>(ahead[n])];
+  if (pLone == nullptr) return false;
+  std::size_t nRead = n + 1;  // how many characters the long way has read when it chooses
+  // A rule's token of one character leaves its state behind until the long
+  // way chooses, and the rule declines to start again; not followed here.
+  const cxTokenRule* pOneCharacter = nullptr;
+  while (true) {
+    if (nRead >= ahead.size()) return false;
+    const auto uc = static_cast<unsigned char>(ahead[nRead]);
+    if (m_abInert[uc]) {
+      ++nRead;
+      break;
+    }
+    if (m_apLoneSeparator[uc] != nullptr) {
+      ++nRead;
+      continue;
+    }
+    const cxTokenRule* const pRule = m_apWholeRule[uc];
+    if (pRule == nullptr || pOneCharacter != nullptr) return false;
+    const std::size_t nRule = pRule->nTakeToken(ahead.substr(nRead), m_strRuleText);
+    if (nRule == 0) return false;
+    if (nRule >= 2) break;  // still consuming after its first character
+    pOneCharacter = pRule;
+    ++nRead;
+  }
+  cxCharStream* const pStream = m_pTopStream;
+  const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
+  const auto nTo = nFrom + static_cast<std::int32_t>(n);
+  m_strPiece.assign(ahead.data(), n);
+  m_strToken.assign(1, ahead[n]);
+  m_strRest.assign(ahead.data() + n + 1, nRead - n - 1);
+  pStream->vSkip(n);
+  for (std::size_t i = n; i < nRead; ++i) pStream->cxCharStream::cGetChar();
+  m_nPendingOrigin = nFrom;
+  if (bDeliverPiece(m_strPiece, nFrom)) {
+    vPutBack(*pStream, m_strRest);
+  } else {
+    vPutBack(*pStream, m_strRest);
+    vDeliver(m_strPiece, nullptr, nFrom, nTo);
+  }
+  vDeliver(m_strToken, pLone, nTo, nTo + 1);
+  m_context.vClear();
+  return true;
 }
 
 // Where every character starts a separator attempt (a run of blanks or of

@@ -106,9 +106,12 @@ class cxTokenizer {
   void vSetTop();
   void vTakeRun();
   // With nothing pending: finishes the tokens that start in the top stream's
-  // buffer with a lone separator or a rule's whole token (m_apWholeRule);
-  // false when it finished none.
+  // buffer with a lone separator, a rule's whole token (m_apWholeRule) or a
+  // piece in front of a lone separator; false when it finished none.
   bool bTakeWholeTokens();
+  // The piece of the inert characters in front of ahead's first lone
+  // separator, and that separator; false when they do not lie in ahead.
+  bool bTakePiece(std::string_view ahead);
 
   cxTokenizerContext m_context;
   const cxTokenizerMap& m_map;
@@ -133,6 +136,11 @@ class cxTokenizer {
   // root that may start with it, when no root literal does and the rule
   // takes tokens; nullptr otherwise.
   const cxTokenRule* m_apWholeRule[256] = {};
+  // Per character: whether it starts no separator attempt whatever the
+  // attempts' state, as no root literal and no rule entry may start with it,
+  // and is no line feed. A run of such characters read with nothing pending
+  // is a piece that the separator behind it finishes.
+  bool m_abInert[256] = {};
   const cxTokenMapNode* m_apRootPlain[256] = {};
   bool m_abRootRule[256] = {};
   // While the pending text has met no rule, the attempts inside literals

@@ -77,7 +77,10 @@ TEST(cxTokenizerWholeTokens, SameTokensAsTheLongWayOnRandomDocuments) {
       const std::size_t nBytes = nCase % 10 == 0 ? 3 * kBlock : 1 + nCase * 7;
       const std::string strSample = strRandomDocument(rng, nBytes);
       SCOPED_TRACE(std::string(pszMap) + " case " + std::to_string(nCase));
-      ASSERT_EQ(tokenizeWith(*map, strSample, true), tokenizeWith(*map, strSample, false));
+      const auto withShortcuts = tokenizeWith(*map, strSample, true);
+      const auto withoutShortcuts = tokenizeWith(*map, strSample, false);
+      ASSERT_EQ(withShortcuts, withoutShortcuts)
+          << strFirstDifference(withShortcuts, withoutShortcuts);
     }
   }
 }
