@@ -458,14 +458,15 @@ void cxTokenizer::vTakeRun() {
 // into it. What it reads beyond the token goes back into the input, so
 // the stream stands just behind the token when it is delivered, as it does
 // here. The tokens are taken from the stream's buffer while they lie in it,
-// a bounded number of characters per call, so that the caller still sees
-// its loop come round; a sink that changes the input stack ends the batch.
+// a few hundred characters per call, so that the caller's loop, which looks
+// for a cancellation every few thousand calls, still comes round often; a
+// sink that changes the input stack ends the batch.
 bool cxTokenizer::bTakeWholeTokens() {
   const cxTokenizerContext& ctx = m_context;
   if (!ctx.strPending.empty() || !ctx.m_attempts.empty() || (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) {
     return false;
   }
-  constexpr std::size_t kBatch = 4096;
+  constexpr std::size_t kBatch = 512;
   cxCharStream* const pStream = m_pTopStream;
   std::size_t nTaken = 0;
   while (nTaken < kBatch) {
