@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
@@ -40,29 +41,29 @@ cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
 
 void cxTokenizer::vFindLoneSeparators() {
   const cxTokenMapNode& root = m_map.rootSeparators;
-  const bool bRuleEntries = std::any_of(root.vecChildren.begin(), root.vecChildren.end(),
-                                        [](const cxTokenMapNode::Entry& e) { return e.chKey == 0; });
+  // The root step tries the rule entries in their order; the first that
+  // accepts a character is the one that starts.
+  std::vector<const cxTokenRule*> vecEntryRules;
+  for (const cxTokenMapNode::Entry& e : root.vecChildren) {
+    if (e.chKey == 0) vecEntryRules.push_back(e.pChild->pRule);
+  }
+  const bool bRuleEntries = !vecEntryRules.empty();
   for (int c = 0; c < 256; ++c) {
-    const cxTokenMapNode* pNode = root.pFindChild(static_cast<char>(c));
+    const auto ch = static_cast<char>(c);
+    const cxTokenMapNode* pNode = root.pFindChild(ch);
     m_apRootPlain[c] = pNode != nullptr && pNode->bPlain ? pNode : nullptr;
     m_abRootRule[c] = pNode != nullptr ? !pNode->bPlain : bRuleEntries;
+    m_apWholeRule[c] = nullptr;
+    m_abInert[c] = pNode == nullptr && c != '\n';
+    if (pNode != nullptr) continue;
+    const auto it = std::find_if(vecEntryRules.begin(), vecEntryRules.end(),
+                                 [ch](const cxTokenRule* p) { return p->bMayStartWith(ch); });
+    if (it == vecEntryRules.end()) continue;
+    m_abInert[c] = false;
+    if ((*it)->bTakesTokens) m_apWholeRule[c] = *it;
   }
   m_bRunRules = false;
   for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
-  for (int c = 0; c < 256; ++c) {
-    m_apWholeRule[c] = nullptr;
-    m_abInert[c] = false;
-    if (root.pFindChild(static_cast<char>(c)) != nullptr) continue;
-    m_abInert[c] = c != '\n';
-    // The root step tries the rule entries in their order; the first that
-    // accepts the character is the one that starts.
-    for (const cxTokenMapNode::Entry& e : root.vecChildren) {
-      if (e.chKey != 0 || !e.pChild->pRule->bMayStartWith(static_cast<char>(c))) continue;
-      if (e.pChild->pRule->bTakesTokens) m_apWholeRule[c] = e.pChild->pRule;
-      m_abInert[c] = false;
-      break;
-    }
-  }
   for (int c = 0; c < 256; ++c) {
     m_apLoneSeparator[c] = nullptr;
     const cxTokenMapNode* pNode = m_map.rootSeparators.pFindChild(static_cast<char>(c));
