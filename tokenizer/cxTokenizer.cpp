@@ -488,7 +488,8 @@ bool cxTokenizer::bTakeWholeTokens() {
       nTaken += n;
     } else if (m_abInert[uc]) {
       if (!bTakePiece(ahead)) break;
-      nTaken += m_strPiece.size() + 1;  // what was read beyond went back: the batch ends
+      // When what was read beyond went back, the view is empty: the batch ends.
+      nTaken += m_strPiece.size() + 1;
     } else {
       break;
     }
@@ -515,8 +516,9 @@ bool cxTokenizer::bTakePiece(std::string_view ahead) {
   if (pLone == nullptr) return false;
   std::size_t nRead = n + 1;  // how many characters the long way has read when it chooses
   // A rule's token of one character leaves its state behind until the long
-  // way chooses, and the rule declines to start again; not followed here.
-  const cxTokenRule* pOneCharacter = nullptr;
+  // way chooses, and the rule declines to start again: what a rule does after
+  // one is not followed here.
+  bool bOneCharacter = false;
   while (true) {
     if (nRead >= ahead.size()) return false;
     const auto uc = static_cast<unsigned char>(ahead[nRead]);
@@ -529,11 +531,11 @@ bool cxTokenizer::bTakePiece(std::string_view ahead) {
       continue;
     }
     const cxTokenRule* const pRule = m_apWholeRule[uc];
-    if (pRule == nullptr || pOneCharacter != nullptr) return false;
+    if (pRule == nullptr || bOneCharacter) return false;
     const std::size_t nRule = pRule->nTakeToken(ahead.substr(nRead), m_strRuleText);
     if (nRule == 0) return false;
     if (nRule >= 2) break;  // still consuming after its first character
-    pOneCharacter = pRule;
+    bOneCharacter = true;
     ++nRead;
   }
   cxCharStream* const pStream = m_pTopStream;
