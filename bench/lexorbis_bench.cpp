@@ -783,6 +783,20 @@ void BM_TreeFromEvents(benchmark::State& state) {
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
 }
 
+// What the token list holds per stored token, tokens and texts, after the
+// arithmetic workload (0) and the JSON one (1) of 10^6 tokens; the time is
+// that of tokenizing, as BM_Tokenize and BM_JsonTokenize measure it.
+void BM_TokenStorage(benchmark::State& state) {
+  const bool bJson = state.range(0) == 1;
+  const std::string& strText =
+      bJson ? jsonWorkload(1000000).strText : workload(1000000).strText;
+  auto compiler = pCompile(bJson ? strExampleText("json.lexo") : strGrammarText());
+  for (auto _ : state) vTokenize(*compiler, strText);
+  const cxTokenList& list = compiler->tokenList();
+  state.counters["B/token"] =
+      static_cast<double>(list.nBytesHeld()) / static_cast<double>(list.nCount());
+}
+
 }  // namespace
 
 BENCHMARK(BM_AlikeAlternativesCached)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -814,5 +828,6 @@ BENCHMARK(BM_CompileLargeGrammar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeDenseOperators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeBlankRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeFromEvents)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TokenStorage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

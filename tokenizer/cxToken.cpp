@@ -1,6 +1,8 @@
 #include "tokenizer/cxToken.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "analyzer/cxAtomTable.h"
 #include "foundation/cxCharStream.h"
@@ -11,17 +13,27 @@ constexpr std::size_t kTextBlock = 64 * 1024;
 constexpr std::size_t kTokenChunk = 4096;
 }  // namespace
 
+void cxTokenList::ChunkFree::operator()(cxToken* p) const { ::operator delete(p); }
+
 cxToken* cxTokenList::pNewToken() {
   if (m_pNextToken == m_pChunkEnd) {
     const std::size_t nChunk = m_nCount / kTokenChunk;
     if (nChunk == m_tokenChunks.size()) {
-      m_tokenChunks.push_back(std::make_unique<cxToken[]>(kTokenChunk));
+      static_assert(std::is_trivially_destructible_v<cxToken>);
+      m_tokenChunks.emplace_back(
+          static_cast<cxToken*>(::operator new(kTokenChunk * sizeof(cxToken))));
     }
     m_pNextToken = m_tokenChunks[nChunk].get();
     m_pChunkEnd = m_pNextToken + kTokenChunk;
   }
   ++m_nCount;
-  return m_pNextToken++;  // every field is set by the caller
+  return ::new (m_pNextToken++) cxToken;  // every field is set by the caller
+}
+
+std::size_t cxTokenList::nBytesHeld() const {
+  std::size_t nBytes = m_tokenChunks.size() * kTokenChunk * sizeof(cxToken);
+  for (const Block& b : m_blocks) nBytes += b.nSize;
+  return nBytes;
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
@@ -60,14 +72,24 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
     return;
   }
   const std::int32_t nPos = pSource ? pSource->nGetPosition() : 0;
-  std::int32_t nAtom = nAtomOf(pRule);
-  if (pRule == nullptr && nIDValue != -1) nAtom = m_atoms.nAtomByCustId(nIDValue);
+  const char* pszText = nullptr;
+  std::int32_t nAtom = 0;
+  if (pRule == nullptr) {
+    nAtom = nIDValue != -1 ? m_atoms.nAtomByCustId(nIDValue) : m_atoms.nAtomByRule(nullptr);
+    if (bHasText) pszText = pszStore(text);
+  } else {
+    AtomSlot& slot = slotOf(pRule);
+    nAtom = slot.nAtom;
+    if (bHasText) {
+      pszText = (pRule->nFlags & TRF_LITERAL) != 0 ? pszShared(slot, text) : pszStore(text);
+    }
+  }
 
   cxToken& tok = *pNewToken();
   tok.nTOID = nPos;
   tok.nAtmType = nAtom;
   tok.nIDValue = nIDValue;
-  tok.pszText = bHasText ? pszStore(text) : nullptr;
+  tok.pszText = pszText;
   tok.nExtra = nExtra;
   tok.span = span;
   tok.pPrev = m_end.pPrev;
@@ -76,14 +98,19 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
   m_end.pPrev = &tok;
 }
 
-std::int32_t cxTokenList::nAtomOf(const cxTokenRule* pRule) {
-  if (pRule == nullptr) return m_atoms.nAtomByRule(nullptr);
-  AtomSlot& slot = m_atomCache[(reinterpret_cast<std::uintptr_t>(pRule) >> 4) & 63u];
-  if (slot.pRule != pRule) {
-    slot.pRule = pRule;
-    slot.nAtom = m_atoms.nAtomByRule(pRule);
+// Compared, not assumed: whoever appends may give a literal rule any text.
+const char* cxTokenList::pszShared(AtomSlot& slot, std::string_view text) {
+  if (slot.pszShared == nullptr || std::string_view(slot.pszShared, slot.nSharedSize) != text) {
+    slot.pszShared = pszStore(text);
+    slot.nSharedSize = text.size();
   }
-  return slot.nAtom;
+  return slot.pszShared;
+}
+
+cxTokenList::AtomSlot& cxTokenList::slotOf(const cxTokenRule* pRule) {
+  AtomSlot& slot = m_atomCache[(reinterpret_cast<std::uintptr_t>(pRule) >> 4) & 63u];
+  if (slot.pRule != pRule) slot = AtomSlot{pRule, m_atoms.nAtomByRule(pRule)};
+  return slot;
 }
 
 void cxTokenList::vClear() {

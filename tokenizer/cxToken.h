@@ -77,27 +77,41 @@ class cxTokenList {
   static cxToken* pPrev(const cxToken* p) { return p->pPrev; }
   std::size_t nCount() const { return m_nCount; }
   bool bEmpty() const { return m_nCount == 0; }
+  // Bytes of the storage the list holds for its tokens and texts.
+  std::size_t nBytesHeld() const;
 
  private:
   const char* pszStore(std::string_view text);
 
-  std::int32_t nAtomOf(const cxTokenRule* pRule);
 
   const cxAtomTable& m_atoms;
   std::unordered_map<const cxTokenRule*, std::int64_t>* m_pDropped = nullptr;  // not owned
   // Atom ids of the rules seen so far, by a few bits of the rule's address:
   // a token stream cycles through few rules, and the table's lookup is the
   // costliest step of appending a token.
+  // The slot keeps the text last stored for a literal rule too: the tokens
+  // of a separator or a known word share one copy of it.
   struct AtomSlot {
     const cxTokenRule* pRule = nullptr;
     std::int32_t nAtom = 0;
+    const char* pszShared = nullptr;
+    std::size_t nSharedSize = 0;
   };
+  // The slot of a rule, filled on first use.
+  AtomSlot& slotOf(const cxTokenRule* pRule);
+  // The slot's stored copy of text, stored now when it holds another.
+  const char* pszShared(AtomSlot& slot, std::string_view text);
   AtomSlot m_atomCache[64];
   cxToken m_end;
   // Tokens in chunks of a fixed size that never move; a deque's small nodes
-  // would allocate every dozen tokens.
+  // would allocate every dozen tokens. The chunks are raw storage: every
+  // field of a token is set when it is appended, so clearing a chunk first
+  // would only write its memory twice.
   cxToken* pNewToken();
-  std::vector<std::unique_ptr<cxToken[]>> m_tokenChunks;
+  struct ChunkFree {
+    void operator()(cxToken* p) const;
+  };
+  std::vector<std::unique_ptr<cxToken, ChunkFree>> m_tokenChunks;
   std::size_t m_nCount = 0;
   cxToken* m_pNextToken = nullptr;  // the free slot in the current chunk
   cxToken* m_pChunkEnd = nullptr;

@@ -9,6 +9,17 @@
 namespace {
 inline bool bIsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A number's text from the characters it took, which strOut holds: a
+// hexadecimal one becomes its decimal value, computed in 64 bits so that
+// long ones keep it.
+void vNumberText(std::string& strOut) {
+  if (strOut.size() <= 2 || strOut[1] != 'x') return;
+  const unsigned long long nValue = std::strtoull(strOut.c_str() + 2, nullptr, 16);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llu", nValue);
+  strOut = buf;
+}
+
 // The collected text into the caller's buffer. Written out rather than as
 // "s ? s->strText : std::string()", which copies into a temporary and so
 // allocates for every long token.
@@ -32,6 +43,8 @@ cxTokenRule::cxTokenRule(std::uint32_t nRuleId, std::uint32_t nRuleFlags, const 
 void cxTokenRule::vSetOptions(const std::string&) {}
 bool cxTokenRule::bHasReinsertText(cxTokenizerContext&) const { return false; }
 std::size_t cxTokenRule::nTakeRun(cxTokenizerContext&, std::string_view) const { return 0; }
+bool cxTokenRule::bMayStartWith(char) const { return true; }
+std::size_t cxTokenRule::nTakeToken(std::string_view, std::string&) const { return 0; }
 void cxTokenRule::vGetReinsertText(cxTokenizerContext&, std::string&) const {}
 void cxTokenRule::vAttachTokenizer(int, cxTokenizer*) const {}
 std::string cxTokenRule::strGetName() const {
@@ -61,6 +74,7 @@ cxTokenRuleNumber::cxTokenRuleNumber(std::uint32_t nRuleId, std::uint32_t nRuleF
                                      const std::string& strSourceLine, const char* pszText)
     : cxTokenRule(nRuleId, nRuleFlags, pszText, strSourceLine) {
   bTakesRuns = true;
+  bTakesTokens = true;
 }
 
 // Whether the number goes on is decided by the next character; a point counts
@@ -126,18 +140,31 @@ bool cxTokenRuleNumber::bGetTokenText(cxTokenizerContext& ctx, std::string& strO
     strOut.clear();
     return true;
   }
-  // Read in place: a copy would allocate for every long number.
-  const std::string& strDigits = s->strText;
-  if (strDigits.size() > 2 && strDigits[1] == 'x') {
-    // Computed in 64 bits so that long hexadecimal numbers keep their value.
-    const unsigned long long nValue = std::strtoull(strDigits.c_str() + 2, nullptr, 16);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%llu", nValue);
-    strOut = buf;
-  } else {
-    strOut = strDigits;
-  }
+  // Into the caller's buffer: a copy would allocate for every long number.
+  strOut.assign(s->strText);
+  vNumberText(strOut);
   return true;
+}
+
+// The calls of the long way, each character deciding on the next: the first
+// a digit, then whatever its previous character foresaw, up to the one after
+// which the number stops. A point counts once it has been taken, so a
+// character is judged with the points before it.
+std::size_t cxTokenRuleNumber::nTakeToken(std::string_view ahead, std::string& strOut) const {
+  if (ahead.empty() || !bIsDigit(ahead[0])) return 0;
+  bool bMark = false;
+  for (std::size_t i = 0; i + 1 < ahead.size(); ++i) {
+    const char c = ahead[i];
+    const char next = ahead[i + 1];
+    const bool bGoesOn =
+        bIsDigit(next) || (next == 'x' && i == 0 && c == '0') || (next == '.' && !bMark);
+    if (c == '.') bMark = true;
+    if (bGoesOn) continue;
+    strOut.assign(ahead.data(), i + 1);
+    vNumberText(strOut);
+    return i + 1;
+  }
+  return 0;
 }
 
 // String --------------------------------------------------------------------

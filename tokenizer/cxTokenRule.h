@@ -91,11 +91,26 @@ class cxTokenRule : public ctkAutoDelete {
   // effect is applied. 0 when it cannot say: the tokenizer then reads one
   // character at a time.
   virtual std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const;
+  // False when the rule, with no state of its own and every attempt closed,
+  // is certain to decline c as its token's first character.
+  virtual bool bMayStartWith(char c) const;
+  // For a rule entry of the separator trie, asked only when bTakesTokens is
+  // set, with nothing pending and no attempt: how many characters of ahead,
+  // from the first on, make the token that calls of bAcceptChar and
+  // vFeedChar, one each per character with the next one to peek at, would
+  // accept and complete on the last of them, the rule ceasing to consume
+  // there; none of them a line feed and the last not ahead's last. The
+  // token's text (bGetTokenText's, or the characters) goes to strOut. 0 when
+  // it cannot say, or the match would be declined or fall back to an
+  // earlier end: the tokenizer then reads one character at a time.
+  virtual std::size_t nTakeToken(std::string_view ahead, std::string& strOut) const;
 
   std::uint32_t nFlags;
   // Whether nTakeRun can answer more than 0; read at every character a rule
   // consumes, so a field rather than a call.
   bool bTakesRuns = false;
+  // Whether nTakeToken can answer more than 0.
+  bool bTakesTokens = false;
   std::string strSource;
   // 0-based line of the loaded text that defined the rule; -1 when unknown.
   std::int32_t nLineIndex = -1;
@@ -137,6 +152,8 @@ class cxTokenRuleNumber final : public cxTokenRule {
   bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
   // The digits after the first that a later one follows.
   std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const override;
+  bool bMayStartWith(char c) const override { return c >= '0' && c <= '9'; }
+  std::size_t nTakeToken(std::string_view ahead, std::string& strOut) const override;
 };
 
 class cxTokenRuleString final : public cxTokenRule {

@@ -203,6 +203,7 @@ cxTokenRuleJsonString::cxTokenRuleJsonString(std::uint32_t nRuleId, std::uint32_
                                              const std::string& strSourceLine)
     : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {
   bTakesRuns = true;
+  bTakesTokens = true;
 }
 
 bool cxTokenRuleJsonString::bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComplete,
@@ -246,9 +247,8 @@ void cxTokenRuleJsonString::vFeedChar(cxTokenizerContext& ctx, char c, bool bCom
 // the backslash, and UTF-8 characters whose every byte is in the run; it
 // stops in front of anything else, which is then read the long way, refusal
 // included.
-std::size_t cxTokenRuleJsonString::nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const {
-  cxTokenRuleState* const s = ctx.pFindRuleState(this);
-  if (s == nullptr || s->bFinished || s->nContinuations > 0 || s->nPhase != kJsBody) return 0;
+namespace {
+std::size_t nPlainBodyRun(std::string_view ahead) {
   std::size_t n = 0;
   while (n < ahead.size()) {
     const auto c = static_cast<unsigned char>(ahead[n]);
@@ -267,11 +267,52 @@ std::size_t cxTokenRuleJsonString::nTakeRun(cxTokenizerContext& ctx, std::string
     if (!bFits) break;
     n += nFollow + 1;
   }
+  return n;
+}
+}  // namespace
+
+std::size_t cxTokenRuleJsonString::nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const {
+  cxTokenRuleState* const s = ctx.pFindRuleState(this);
+  if (s == nullptr || s->bFinished || s->nContinuations > 0 || s->nPhase != kJsBody) return 0;
+  const std::size_t n = nPlainBodyRun(ahead);
   if (n == 0) return 0;
   s->strText.append(ahead.data(), n);
   // What taking a whole character leaves behind, as vJsonStringTake does.
   s->chLead = 0;
   return n;
+}
+
+// The whole string with the step functions of the long way, its plain runs
+// at once as nTakeRun takes them. The text is built in strOut's buffer,
+// lent to a state of its own, so that steady state does not allocate.
+std::size_t cxTokenRuleJsonString::nTakeToken(std::string_view ahead, std::string& strOut) const {
+  if (ahead.empty() || ahead[0] != '"') return 0;
+  cxTokenRuleState s;
+  s.strText.swap(strOut);
+  s.strText.clear();
+  std::size_t nLength = 0;
+  std::size_t n = 1;
+  while (n < ahead.size() && nLength == 0) {
+    if (s.nContinuations == 0 && s.nPhase == kJsBody) {
+      const std::size_t nRun = nPlainBodyRun(ahead.substr(n));
+      s.strText.append(ahead.data() + n, nRun);
+      s.chLead = 0;
+      n += nRun;
+      if (n == ahead.size()) break;
+    }
+    const auto c = static_cast<unsigned char>(ahead[n]);
+    const JsonStringStep eStep = eJsonStringStep(s, c);
+    if (eStep == JsonStringStep::Refuse) break;
+    ++n;
+    if (eStep == JsonStringStep::Close) {
+      nLength = n;
+    } else {
+      vJsonStringTake(s, c);
+    }
+  }
+  strOut.swap(s.strText);
+  // The closing quote as the view's last character is left to the long way.
+  return nLength < ahead.size() ? nLength : 0;
 }
 
 bool cxTokenRuleJsonString::bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const {
@@ -349,7 +390,9 @@ bool bJsonNumberGoesOn(const cxTokenizerContext& ctx, std::int32_t nPhase) {
 
 cxTokenRuleJsonNumber::cxTokenRuleJsonNumber(std::uint32_t nRuleId, std::uint32_t nRuleFlags,
                                              const std::string& strSourceLine)
-    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {}
+    : cxTokenRule(nRuleId, nRuleFlags, nullptr, strSourceLine) {
+  bTakesTokens = true;
+}
 
 // Every prefix that is a number completes the match, and the rule goes on
 // while the next character fits; a character that fits but leads nowhere
@@ -392,4 +435,25 @@ void cxTokenRuleJsonNumber::vFeedChar(cxTokenizerContext& ctx, char c, bool,
     ctx.nFlags &= ~CTXF_RULE_ACTIVE;
     s->bFinished = true;
   }
+}
+
+// The phases of the long way, each character judged with the next one: a
+// number that stops where it is complete is the token; one declined, or
+// given up after a character that fits but leads nowhere (the fallback to a
+// shorter number), is left to the long way.
+std::size_t cxTokenRuleJsonNumber::nTakeToken(std::string_view ahead, std::string& strOut) const {
+  std::int32_t nPhase = kNumStart;
+  for (std::size_t i = 0; i + 1 < ahead.size(); ++i) {
+    const std::int32_t nNext = nJsonNumberNext(nPhase, ahead[i]);
+    if (nNext < 0) return 0;
+    const bool bGoesOn = nJsonNumberNext(nNext, ahead[i + 1]) >= 0;
+    if (bGoesOn) {
+      nPhase = nNext;
+      continue;
+    }
+    if (!bJsonNumberComplete(nNext)) return 0;
+    strOut.assign(ahead.data(), i + 1);
+    return i + 1;
+  }
+  return 0;
 }

@@ -26,6 +26,8 @@ class cxTokenRuleJsonString final : public cxTokenRule {
   bool bGetTokenText(cxTokenizerContext& ctx, std::string& strOut) const override;
   // Plain text and whole UTF-8 characters between escapes.
   std::size_t nTakeRun(cxTokenizerContext& ctx, std::string_view ahead) const override;
+  bool bMayStartWith(char c) const override { return c == '"'; }
+  std::size_t nTakeToken(std::string_view ahead, std::string& strOut) const override;
 };
 
 // JSON's numbers as RFC 8259 gives them: an optional minus, 0 or digits without
@@ -43,4 +45,6 @@ class cxTokenRuleJsonNumber final : public cxTokenRule {
   void vFeedChar(cxTokenizerContext& ctx, char c, bool bComplete, std::int32_t nStart,
                  std::int32_t nIndex) const override;
   bool bGetTokenText(cxTokenizerContext&, std::string&) const override { return false; }
+  bool bMayStartWith(char c) const override { return c == '-' || (c >= '0' && c <= '9'); }
+  std::size_t nTakeToken(std::string_view ahead, std::string& strOut) const override;
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
@@ -40,12 +41,26 @@ cxTokenizer::cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink)
 
 void cxTokenizer::vFindLoneSeparators() {
   const cxTokenMapNode& root = m_map.rootSeparators;
-  const bool bRuleEntries = std::any_of(root.vecChildren.begin(), root.vecChildren.end(),
-                                        [](const cxTokenMapNode::Entry& e) { return e.chKey == 0; });
+  // The root step tries the rule entries in their order; the first that
+  // accepts a character is the one that starts.
+  std::vector<const cxTokenRule*> vecEntryRules;
+  for (const cxTokenMapNode::Entry& e : root.vecChildren) {
+    if (e.chKey == 0) vecEntryRules.push_back(e.pChild->pRule);
+  }
+  const bool bRuleEntries = !vecEntryRules.empty();
   for (int c = 0; c < 256; ++c) {
-    const cxTokenMapNode* pNode = root.pFindChild(static_cast<char>(c));
+    const auto ch = static_cast<char>(c);
+    const cxTokenMapNode* pNode = root.pFindChild(ch);
     m_apRootPlain[c] = pNode != nullptr && pNode->bPlain ? pNode : nullptr;
     m_abRootRule[c] = pNode != nullptr ? !pNode->bPlain : bRuleEntries;
+    m_apWholeRule[c] = nullptr;
+    m_abInert[c] = pNode == nullptr && c != '\n';
+    if (pNode != nullptr) continue;
+    const auto it = std::find_if(vecEntryRules.begin(), vecEntryRules.end(),
+                                 [ch](const cxTokenRule* p) { return p->bMayStartWith(ch); });
+    if (it == vecEntryRules.end()) continue;
+    m_abInert[c] = false;
+    if ((*it)->bTakesTokens) m_apWholeRule[c] = *it;
   }
   m_bRunRules = false;
   for (const auto& pRule : m_map.vecRules) m_bRunRules = m_bRunRules || pRule->bTakesRuns;
@@ -161,6 +176,7 @@ void cxTokenizer::vNextToken(bool bFlush) {
   // Reading with nothing on the stack is reading past the end of the input.
   if (m_inputs.empty()) throw cxTokenizerException(ERR_READ_PAST_EOF);
   cxCharSource* const pTop = m_inputs.back();
+  if (m_bShortcuts && !bFlush && pTop == m_pTopStream && bTakeWholeTokens()) return;
   const char c = pTop->cGetChar();
   const bool bFinal = pTop->bAtEnd() || bFlush;
 
@@ -430,6 +446,116 @@ void cxTokenizer::vTakeRun() {
   if (nTaken == 0) return;
   ctx.strPending.append(ahead.data(), nTaken);
   m_pTopStream->vSkip(nTaken);
+}
+
+// Most tokens start with nothing pending and are finished by the time the
+// character after them is read, if not at once: a lone separator, or a
+// rule's token (a number, a string) that ends where the rule ceases to
+// consume. The long way delivers exactly that token there, whatever the
+// characters behind it are: the rule's attempt is the only one starting at
+// the first character, no attempt starts while the rule consumes, and every
+// choice among the attempts prefers the earliest start; its match ends
+// where the rule ceased, as no split before a later opening reaches back
+// into it. What it reads beyond the token goes back into the input, so
+// the stream stands just behind the token when it is delivered, as it does
+// here. The tokens are taken from the stream's buffer while they lie in it,
+// a few hundred characters per call, so that the caller's loop, which looks
+// for a cancellation every few thousand calls, still comes round often; a
+// sink that changes the input stack ends the batch.
+bool cxTokenizer::bTakeWholeTokens() {
+  const cxTokenizerContext& ctx = m_context;
+  if (!ctx.strPending.empty() || !ctx.m_attempts.empty() || (ctx.nFlags & CTXF_RULE_ACTIVE) != 0) {
+    return false;
+  }
+  constexpr std::size_t kBatch = 512;
+  cxCharStream* const pStream = m_pTopStream;
+  std::size_t nTaken = 0;
+  while (nTaken < kBatch) {
+    const std::string_view ahead = pStream->viewAhead();
+    if (ahead.empty()) break;
+    const auto uc = static_cast<unsigned char>(ahead[0]);
+    // Known to be the stream class itself: no virtual calls.
+    const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
+    if (const cxTokenRule* const pLone = m_apLoneSeparator[uc]) {
+      m_strToken.assign(1, pStream->cxCharStream::cGetChar());  // keeps a line feed's line
+      vDeliver(m_strToken, pLone, nFrom, nFrom + 1);
+      ++nTaken;
+    } else if (const cxTokenRule* const pRule = m_apWholeRule[uc]) {
+      const std::size_t n = pRule->nTakeToken(ahead, m_strToken);
+      if (n == 0) break;
+      pStream->vSkip(n);
+      vDeliver(m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
+      nTaken += n;
+    } else if (m_abInert[uc]) {
+      if (!bTakePiece(ahead)) break;
+      // When what was read beyond went back, the view is empty: the batch ends.
+      nTaken += m_strPiece.size() + 1;
+    } else {
+      break;
+    }
+    if (m_pTopStream != pStream || pStream->bAtEnd()) break;
+  }
+  return nTaken != 0;
+}
+
+// A piece of inert characters starts no attempt, so the lone separator
+// behind it is the earliest start of all; it closes on the next character,
+// and every choice the long way makes from then on picks it. It reads on
+// until it chooses: to an inert character, where every attempt has closed,
+// or to a rule that starts consuming, in front of which it splits; every
+// lone separator on the way, and a rule's token of one character, closes on
+// the character after it. It then finishes the piece as vFinishToken does:
+// a piece of the token trie is delivered before the characters read beyond
+// the separator go back, so the place the sink sees depends on how far it
+// read, and it is reproduced here; an unknown piece after they went back.
+bool cxTokenizer::bTakePiece(std::string_view ahead) {
+  std::size_t n = 1;
+  while (n < ahead.size() && m_abInert[static_cast<unsigned char>(ahead[n])]) ++n;
+  if (n == ahead.size()) return false;
+  const cxTokenRule* const pLone = m_apLoneSeparator[static_cast<unsigned char>(ahead[n])];
+  if (pLone == nullptr) return false;
+  std::size_t nRead = n + 1;  // how many characters the long way has read when it chooses
+  // A rule's token of one character leaves its state behind until the long
+  // way chooses, and the rule declines to start again: what a rule does after
+  // one is not followed here.
+  bool bOneCharacter = false;
+  while (true) {
+    if (nRead >= ahead.size()) return false;
+    const auto uc = static_cast<unsigned char>(ahead[nRead]);
+    if (m_abInert[uc]) {
+      ++nRead;
+      break;
+    }
+    if (m_apLoneSeparator[uc] != nullptr) {
+      ++nRead;
+      continue;
+    }
+    const cxTokenRule* const pRule = m_apWholeRule[uc];
+    if (pRule == nullptr || bOneCharacter) return false;
+    const std::size_t nRule = pRule->nTakeToken(ahead.substr(nRead), m_strRuleText);
+    if (nRule == 0) return false;
+    if (nRule >= 2) break;  // still consuming after its first character
+    bOneCharacter = true;
+    ++nRead;
+  }
+  cxCharStream* const pStream = m_pTopStream;
+  const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
+  const auto nTo = nFrom + static_cast<std::int32_t>(n);
+  m_strPiece.assign(ahead.data(), n);
+  m_strToken.assign(1, ahead[n]);
+  m_strRest.assign(ahead.data() + n + 1, nRead - n - 1);
+  pStream->vSkip(n);
+  for (std::size_t i = n; i < nRead; ++i) pStream->cxCharStream::cGetChar();
+  m_nPendingOrigin = nFrom;
+  if (bDeliverPiece(m_strPiece, nFrom)) {
+    vPutBack(*pStream, m_strRest);
+  } else {
+    vPutBack(*pStream, m_strRest);
+    vDeliver(m_strPiece, nullptr, nFrom, nTo);
+  }
+  vDeliver(m_strToken, pLone, nTo, nTo + 1);
+  m_context.vClear();
+  return true;
 }
 
 // Where every character starts a separator attempt (a run of blanks or of

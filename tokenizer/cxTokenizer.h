@@ -51,8 +51,9 @@ class cxTokenizer {
   // With an empty input stack: deletes the known auto-delete streams, forgets all.
   void vReleaseInputs();
   void vReset();
-  // Reads one character from the top stream and advances the match. The input
-  // stack must not be empty and the top stream not at its end.
+  // Reads one character from the top stream and advances the match; with
+  // nothing pending it may finish a few whole tokens at once instead. The
+  // input stack must not be empty and the top stream not at its end.
   void vNextToken(bool bFlush);
 
   cxCharSource* pTopInput() const { return m_inputs.empty() ? nullptr : m_inputs.back(); }
@@ -104,6 +105,13 @@ class cxTokenizer {
   void vFindLoneSeparators();
   void vSetTop();
   void vTakeRun();
+  // With nothing pending: finishes the tokens that start in the top stream's
+  // buffer with a lone separator, a rule's whole token (m_apWholeRule) or a
+  // piece in front of a lone separator; false when it finished none.
+  bool bTakeWholeTokens();
+  // The piece of the inert characters in front of ahead's first lone
+  // separator, and that separator; false when they do not lie in ahead.
+  bool bTakePiece(std::string_view ahead);
 
   cxTokenizerContext m_context;
   const cxTokenizerMap& m_map;
@@ -123,6 +131,16 @@ class cxTokenizer {
   bool m_bRunRules = false;
   // Per character: the root's plain literal child, and whether a root step
   // on it can reach a rule instead.
+  // Per character: the rule whose whole token nTakeToken may give when the
+  // character is read with nothing pending: the first rule entry of the
+  // root that may start with it, when no root literal does and the rule
+  // takes tokens; nullptr otherwise.
+  const cxTokenRule* m_apWholeRule[256] = {};
+  // Per character: whether it starts no separator attempt whatever the
+  // attempts' state, as no root literal and no rule entry may start with it,
+  // and is no line feed. A run of such characters read with nothing pending
+  // is a piece that the separator behind it finishes.
+  bool m_abInert[256] = {};
   const cxTokenMapNode* m_apRootPlain[256] = {};
   bool m_abRootRule[256] = {};
   // While the pending text has met no rule, the attempts inside literals

@@ -70,3 +70,17 @@ inline std::vector<std::string> tokenizeWith(const cxTokenizerMap& map, const st
   out.insert(out.end(), sink.spans.begin(), sink.spans.end());
   return out;
 }
+
+// Where two recordings part, with the entries around it: gtest prints long
+// recordings without their difference.
+inline std::string strFirstDifference(const std::vector<std::string>& a,
+                                      const std::vector<std::string>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "the same";
+  std::string out = "first difference at entry " + std::to_string(i) + ":";
+  for (std::size_t k = i >= 3 ? i - 3 : 0; k < i + 3; ++k) {
+    out += "\n  " + (k < a.size() ? a[k] : "(none)") + "   vs   " + (k < b.size() ? b[k] : "(none)");
+  }
+  return out;
+}

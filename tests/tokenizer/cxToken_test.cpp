@@ -103,3 +103,34 @@ TEST_F(cxTokenListTest, ClearingEmptiesTheListAndPositionsGoOnAsTheStreamSays) {
   EXPECT_EQ(strList(list), "2/10@5:c");
   EXPECT_EQ(cxTokenList::pNext(list.pFirst()), list.pEnd());
 }
+
+// A literal rule's tokens share one stored copy of its text; any other text
+// given with the rule is copied as usual, and a clear forgets the copy, whose
+// storage the next texts reuse.
+TEST_F(cxTokenListTest, TokensOfALiteralShareItsTextAndTheRestAreCopies) {
+  const std::string strFiller(3000, 'f');  // moves the text storage on to new blocks
+  for (int i = 0; i < 6000; ++i) {
+    list.vAppend("+", pRule(10), 10, i, stream.get());
+    if (i % 100 == 0) list.vAppend(strFiller.c_str(), nullptr, -1, i, stream.get());
+  }
+  list.vAppend("plus", pRule(10), 10, 0, stream.get());
+  list.vAppend("+", pRule(10), 10, 0, stream.get());
+  const char* const pszShared = list.pFirst()->pszText;
+  std::size_t nPluses = 0;
+  for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    if (p->nIDValue != 10) {
+      ASSERT_EQ(std::string(p->pszText), strFiller);
+    } else if (std::string(p->pszText) == "+") {
+      ++nPluses;
+      if (p != list.pLast()) ASSERT_EQ(p->pszText, pszShared);
+    } else {
+      ASSERT_STREQ(p->pszText, "plus");
+    }
+  }
+  EXPECT_EQ(nPluses, 6001u);
+
+  list.vClear();
+  list.vAppend("xyz", nullptr, -1, 0, stream.get());
+  list.vAppend("+", pRule(10), 10, 0, stream.get());
+  EXPECT_EQ(strList(list), "-1/-1@0:xyz 2/10@0:+");
+}

@@ -66,7 +66,10 @@ TEST(cxTokenizerRuns, SameTokensAsCharacterByCharacterOnRandomJson) {
     const std::size_t nBytes = nCase % 6 == 0 ? 200000 : 40 + nCase * 20;
     const std::string strSample = strRandomDocument(rng, nBytes);
     SCOPED_TRACE("case " + std::to_string(nCase));
-    ASSERT_EQ(tokenizeWith(*map, strSample, true), tokenizeWith(*map, strSample, false));
+    const auto withShortcuts = tokenizeWith(*map, strSample, true);
+    const auto withoutShortcuts = tokenizeWith(*map, strSample, false);
+    ASSERT_EQ(withShortcuts, withoutShortcuts)
+        << strFirstDifference(withShortcuts, withoutShortcuts);
   }
 }
 

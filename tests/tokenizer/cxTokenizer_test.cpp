@@ -41,6 +41,7 @@ TEST(cxTokenizer, WorkedExampleStepByStep) {
   RecordingSink sink;
   auto stream = pMakeStringStream("a+b");
   cxTokenizer tokenizer(*map, &sink);
+  tokenizer.vSetShortcuts(false);  // they would take "a+" at once
   tokenizer.vPushInput(stream.get());
   const cxTokenizerContext& ctx = tokenizer.context();
 
