@@ -6,37 +6,28 @@
 #include <utility>
 
 #include "foundation/ctkErrors.h"
+#include "foundation/ctkOwnedBlocks.h"
 #include "tokenizer/cxToken.h"
 
-// Items of one tree in blocks aligned to their size, so that an item finds
-// its arena from its own address. Items are never given back one by one:
-// the arena goes as a whole with the root.
+// Items of one tree in blocks that name the arena, so that an item finds its
+// arena from its own address. Items are never given back one by one: the
+// arena goes as a whole with the root.
 class cxaItemArena {
  public:
-  static constexpr std::size_t kBlock = 16 * 1024;
+  using Blocks = ctkOwnedBlocks<cxaItemArena, 16 * 1024>;
 
   cxaItemArena() = default;
-  ~cxaItemArena() {
-    while (m_pLast != nullptr) {
-      Block* const pDoomed = m_pLast;
-      m_pLast = pDoomed->pPrev;
-      ::operator delete(pDoomed, kBlock, std::align_val_t{kBlock});
-    }
-  }
   cxaItemArena(const cxaItemArena&) = delete;
   cxaItemArena& operator=(const cxaItemArena&) = delete;
 
-  static cxaItemArena* pOf(const cxaTreeItem* pItem) {
-    const auto nBlock = reinterpret_cast<std::uintptr_t>(pItem) & ~std::uintptr_t{kBlock - 1};
-    return reinterpret_cast<const Block*>(nBlock)->pOwner;
-  }
+  static cxaItemArena* pOf(const cxaTreeItem* pItem) { return Blocks::pOwnerOf(pItem); }
 
   template <typename Item, typename... Args>
   Item* pMake(std::uint8_t nStore, Args&&... args) {
     static_assert(sizeof(Item) % 8 == 0 && alignof(Item) <= 8);
-    if (static_cast<std::size_t>(m_pEnd - m_pFree) < sizeof(Item)) vNewBlock();
-    Item* const pItem = new (m_pFree) Item(std::forward<Args>(args)...);
-    m_pFree += sizeof(Item);
+    if (m_blocks.nRoom() < sizeof(Item)) m_blocks.vNewBlock();
+    Item* const pItem = new (m_blocks.pFree) Item(std::forward<Args>(args)...);
+    m_blocks.pFree += sizeof(Item);
     pItem->nStore = nStore;
     return pItem;
   }
@@ -49,31 +40,14 @@ class cxaItemArena {
   // used up, to a caller that fills it itself (the tree holder); the arena's
   // own next item goes into a block of its own.
   void vTakeRoom(char*& pFree, char*& pEnd) {
-    if (m_pFree == m_pEnd) vNewBlock();
-    pFree = m_pFree;
-    pEnd = m_pEnd;
-    m_pFree = m_pEnd = nullptr;
+    if (m_blocks.nRoom() == 0) m_blocks.vNewBlock();
+    pFree = m_blocks.pFree;
+    pEnd = m_blocks.pEnd;
+    m_blocks.pFree = m_blocks.pEnd = nullptr;
   }
 
  private:
-  struct Block {
-    cxaItemArena* pOwner;
-    Block* pPrev;
-  };
-  static_assert(sizeof(Block) % 8 == 0);
-
-  void vNewBlock() {
-    auto* const pBlock = static_cast<Block*>(::operator new(kBlock, std::align_val_t{kBlock}));
-    pBlock->pOwner = this;
-    pBlock->pPrev = m_pLast;
-    m_pLast = pBlock;
-    m_pFree = reinterpret_cast<char*>(pBlock) + sizeof(Block);
-    m_pEnd = reinterpret_cast<char*>(pBlock) + kBlock;
-  }
-
-  Block* m_pLast = nullptr;
-  char* m_pFree = nullptr;
-  char* m_pEnd = nullptr;
+  Blocks m_blocks{this};
 };
 
 namespace {

@@ -5,48 +5,37 @@
 #include <ostream>
 #include <sstream>
 
-// Boxes of one tree in blocks aligned to their size, so that a box finds its
+#include "foundation/ctkOwnedBlocks.h"
+
+// Boxes of one tree in blocks that name the arena, so that a box finds its
 // arena from its own address; child lists too long for a block get blocks of
 // their own. Nothing is given back before the arena goes with the root.
 class CBoxArena {
  public:
-  static constexpr std::size_t kBlock = 32 * 1024;
+  using Blocks = ctkOwnedBlocks<CBoxArena, 32 * 1024>;
 
   CBoxArena() = default;
   ~CBoxArena() {
-    while (m_pLast != nullptr) {
-      Block* const pDoomed = m_pLast;
-      m_pLast = pDoomed->pPrev;
-      ::operator delete(pDoomed, kBlock, std::align_val_t{kBlock});
-    }
     for (const auto& [p, nBytes] : m_large) ::operator delete(p, nBytes);
   }
   CBoxArena(const CBoxArena&) = delete;
   CBoxArena& operator=(const CBoxArena&) = delete;
 
-  static CBoxArena* pOf(const CDisplayNode* pNode) {
-    const auto nBlock = reinterpret_cast<std::uintptr_t>(pNode) & ~std::uintptr_t{kBlock - 1};
-    return reinterpret_cast<const Block*>(nBlock)->pOwner;
-  }
+  static CBoxArena* pOf(const CDisplayNode* pNode) { return Blocks::pOwnerOf(pNode); }
 
   void* pAllocate(std::size_t nBytes) {
     nBytes = (nBytes + 7) & ~std::size_t{7};
-    if (nBytes > kBlock / 8) {
+    if (nBytes > Blocks::kBlock / 8) {
       m_large.emplace_back(::operator new(nBytes), nBytes);
       return m_large.back().first;
     }
-    if (static_cast<std::size_t>(m_pEnd - m_pFree) < nBytes) vNewBlock();
-    void* const p = m_pFree;
-    m_pFree += nBytes;
-    return p;
+    return pTake(nBytes);
   }
 
   template <typename Box>
   Box* pMake(std::uint8_t nStore, std::string_view text, const cxaParseItem* pItem) {
     static_assert(alignof(Box) <= 8);
-    if (static_cast<std::size_t>(m_pEnd - m_pFree) < sizeof(Box)) vNewBlock();
-    void* const pWhere = m_pFree;
-    m_pFree += (sizeof(Box) + 7) & ~std::size_t{7};
+    void* const pWhere = pTake((sizeof(Box) + 7) & ~std::size_t{7});
     Box* pBox;
     if constexpr (std::is_same_v<Box, CDisplayBranch>) {
       pBox = new (pWhere) CDisplayBranch(text, pItem, this);
@@ -66,24 +55,16 @@ class CBoxArena {
   bool bWalk = false;
 
  private:
-  struct Block {
-    CBoxArena* pOwner;
-    Block* pPrev;
-  };
-
-  void vNewBlock() {
-    auto* const pBlock = static_cast<Block*>(::operator new(kBlock, std::align_val_t{kBlock}));
-    pBlock->pOwner = this;
-    pBlock->pPrev = m_pLast;
-    m_pLast = pBlock;
-    m_pFree = reinterpret_cast<char*>(pBlock) + sizeof(Block);
-    m_pEnd = reinterpret_cast<char*>(pBlock) + kBlock;
+  // nBytes, a multiple of 8, from the present block or a new one.
+  void* pTake(std::size_t nBytes) {
+    if (m_blocks.nRoom() < nBytes) m_blocks.vNewBlock();
+    void* const p = m_blocks.pFree;
+    m_blocks.pFree += nBytes;
+    return p;
   }
 
-  Block* m_pLast = nullptr;
-  char* m_pFree = nullptr;
-  char* m_pEnd = nullptr;
   std::vector<std::pair<void*, std::size_t>> m_large;
+  Blocks m_blocks{this};
 };
 
 void* pBoxListAllocate(CBoxArena* pArena, std::size_t nBytes) {
