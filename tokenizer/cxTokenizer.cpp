@@ -202,49 +202,38 @@ void cxTokenizer::vNextToken(bool bFlush) {
   ctx.strPending.push_back(c);
   const auto nLength = static_cast<std::int32_t>(ctx.strPending.size());
   const bool bActive = (ctx.nFlags & CTXF_RULE_ACTIVE) != 0;
-  std::int32_t nSeen = 0;
-  std::int32_t nDead = 0;
-  std::int32_t nClosed = 0;
+  PassTally tally;
   bool bEmit = false;
-  bool bAnyDead = false;  // whether the pass below marked an attempt dead
 
   // An attempt going on into a rule's opening is stepped in its place among
   // all the others, as the long way does.
   if (m_bLiteralMode && bEntersRule(c)) vRevealHidden(m_pLiteralState, nLength - 1);
   const bool bLiteralStep = m_bLiteralMode;
   if (bLiteralStep) {
-    if (bLiteralPass(c, nLength, nSeen, nDead, nClosed, bAnyDead)) return;
+    if (bLiteralPass(c, nLength, tally)) return;
   } else {
     // List order is back to front in the vector; attempts inserted during
     // this pass land behind the index and are not visited.
     for (std::size_t k = ctx.m_attempts.size(); k-- > 0;) {
-      ++nSeen;
+      ++tally.nSeen;
       if (ctx.m_attempts[k].bClosed) {
-        ++nClosed;
+        ++tally.nClosed;
         continue;
       }
       bool bComplete = false;
       const cxTokenMapNode* pNode = ctx.m_attempts[k].pNode->pStep(
           ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
       if (pNode == nullptr) {
-        cxMatchAttempt& a = ctx.m_attempts[k];
-        if (a.nAcceptEnd == -1) {
-          a.bDead = true;
-          bAnyDead = true;
-          ++nDead;
-        } else {
-          a.bClosed = true;
-          ++nClosed;
-        }
+        tally.vEnd(ctx.m_attempts[k]);
         continue;
       }
       pNode->vFeed(ctx, c, bComplete, ctx.m_attempts[k].nStart, nLength);
       if (pNode->bRuleNode && !bActive && (ctx.nFlags & CTXF_RULE_ACTIVE)) {
         if (bSplitBeforeRule(pNode->nStartLength)) return;
         vInsertAttempt(nLength - pNode->nStartLength, pNode, bComplete, nLength);
-        ++nSeen;
+        ++tally.nSeen;
         ctx.m_attempts[k].bDead = true;
-        bAnyDead = true;
+        tally.bAnyDead = true;
       }
       cxMatchAttempt& a = ctx.m_attempts[k];
       if (bComplete) {
@@ -260,29 +249,30 @@ void cxTokenizer::vNextToken(bool bFlush) {
           m_map.rootSeparators.pStep(ctx, c, bComplete, nLength, nLength);
       if (pNode != nullptr) {
         if (bStartAttempt(c, pNode, bComplete, nLength)) return;
-        ++nSeen;
+        ++tally.nSeen;
       }
     }
   }
 
-  if (nSeen != 0 && nSeen != nDead) {
+  if (tally.nSeen != 0 && tally.nSeen != tally.nDead) {
     if (bFinal) {
       vKeepOnly(pBestAtEnd());
       // The hidden attempts stand in the long way's list as well.
-      nDead = (bLiteralStep ? nSeen : static_cast<std::int32_t>(ctx.m_attempts.size())) - 1;
+      tally.nDead =
+          (bLiteralStep ? tally.nSeen : static_cast<std::int32_t>(ctx.m_attempts.size())) - 1;
       bEmit = true;
-      bAnyDead = true;
+      tally.bAnyDead = true;
     }
-    if (nSeen - nDead == nClosed) {
-      if (nClosed != 1) vKeepOnly(pBestClosed());
+    if (tally.nSeen - tally.nDead == tally.nClosed) {
+      if (tally.nClosed != 1) vKeepOnly(pBestClosed());
       bEmit = true;
-      bAnyDead = true;
+      tally.bAnyDead = true;
     }
   }
-  if (bAnyDead) vRemoveDead();
+  if (tally.bAnyDead) vRemoveDead();
 
   // Only a step that saw a closed attempt can have one to settle.
-  if (!bEmit && !bFinal && m_bShortcuts && nClosed > 0) bEmit = bSettleClosedAttempts();
+  if (!bEmit && !bFinal && m_bShortcuts && tally.nClosed > 0) bEmit = bSettleClosedAttempts();
   if (bEmit) {
     vFinishToken();
     return;
@@ -347,28 +337,20 @@ void cxTokenizer::vRevealHidden(const cxTokenMapNode* pState, std::int32_t nLeng
 // its first level, and the rest die, having no match to fall back to. Only a
 // hidden attempt completing its first match needs a look of its own, and it
 // is listed from then on.
-bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen,
-                               std::int32_t& nDead, std::int32_t& nClosed, bool& bAnyDead) {
+bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, PassTally& tally) {
   cxTokenizerContext& ctx = m_context;
   auto& list = ctx.m_attempts;
   for (std::size_t k = list.size(); k-- > 0;) {
-    ++nSeen;
+    ++tally.nSeen;
     cxMatchAttempt& a = list[k];
     if (a.bClosed) {
-      ++nClosed;
+      ++tally.nClosed;
       continue;
     }
     bool bComplete = false;
     const cxTokenMapNode* pNode = a.pNode->pStep(ctx, c, bComplete, a.nStart, nLength);
     if (pNode == nullptr) {
-      if (a.nAcceptEnd == -1) {
-        a.bDead = true;
-        bAnyDead = true;
-        ++nDead;
-      } else {
-        a.bClosed = true;
-        ++nClosed;
-      }
+      tally.vEnd(a);
       continue;
     }
     if (bComplete) a.vAccept(nLength, pNode);
@@ -386,10 +368,10 @@ bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen
     pTo = pTo->pFail;
   }
   const std::int32_t nHidden = m_pLiteralState->nHidden;
-  nSeen += nHidden;
+  tally.nSeen += nHidden;
   if (nHidden > pTo->nHiddenGoneOn) {
-    nDead += nHidden - pTo->nHiddenGoneOn;
-    bAnyDead = true;
+    tally.nDead += nHidden - pTo->nHiddenGoneOn;
+    tally.bAnyDead = true;
   }
   for (const cxTokenMapNode* p = pTo->pFirstAccept; p != nullptr; p = p->pFail->pFirstAccept) {
     if (p->nDepth < 2) continue;  // the attempt the root step starts below
@@ -407,7 +389,7 @@ bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen
 
   const auto uc = static_cast<unsigned char>(c);
   if (const cxTokenMapNode* pChild = m_apRootPlain[uc]) {
-    ++nSeen;
+    ++tally.nSeen;
     if (pChild->pRule != nullptr) vInsertAttempt(nLength - 1, pChild, true, nLength);
     return false;
   }
@@ -420,7 +402,7 @@ bool cxTokenizer::bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen
   if (pNode == nullptr) return false;
   vRevealHidden(pTo, nLength);
   if (bStartAttempt(c, pNode, bComplete, nLength)) return true;
-  ++nSeen;
+  ++tally.nSeen;
   return false;
 }
 

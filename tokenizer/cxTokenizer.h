@@ -93,8 +93,26 @@ class cxTokenizer {
   bool bStartAttempt(char c, const cxTokenMapNode* pNode, bool bComplete, std::int32_t nLength);
   // The step of the attempts with the literal links (m_bLiteralMode); true
   // when the step is over, a rule's opening having finished a token.
-  bool bLiteralPass(char c, std::int32_t nLength, std::int32_t& nSeen, std::int32_t& nDead,
-                    std::int32_t& nClosed, bool& bAnyDead);
+  // What a step's pass over the attempts counted.
+  struct PassTally {
+    std::int32_t nSeen = 0;
+    std::int32_t nDead = 0;
+    std::int32_t nClosed = 0;
+    bool bAnyDead = false;  // whether the pass marked an attempt dead
+    // An attempt the character does not continue: closed on the match it
+    // has, dead without one.
+    void vEnd(cxMatchAttempt& a) {
+      if (a.nAcceptEnd == -1) {
+        a.bDead = true;
+        bAnyDead = true;
+        ++nDead;
+      } else {
+        a.bClosed = true;
+        ++nClosed;
+      }
+    }
+  };
+  bool bLiteralPass(char c, std::int32_t nLength, PassTally& tally);
   // Whether some attempt inside a literal would go on into a rule's opening with c.
   bool bEntersRule(char c) const;
   // Lists the hidden attempts of the chain of pState, whose paths end at
