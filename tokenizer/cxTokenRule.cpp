@@ -9,6 +9,12 @@
 namespace {
 inline bool bIsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a number goes on past c, judged by the next character: a digit,
+// the x of a leading 0, or a point while none was taken before c.
+inline bool bNumberGoesOn(char c, char next, bool bFirst, bool bPointTaken) {
+  return bIsDigit(next) || (next == 'x' && bFirst && c == '0') || (next == '.' && !bPointTaken);
+}
+
 // A number's text from the characters it took, which strOut holds: a
 // hexadecimal one becomes its decimal value, computed in 64 bits so that
 // long ones keep it.
@@ -90,8 +96,7 @@ bool cxTokenRuleNumber::bAcceptChar(cxTokenizerContext& ctx, char c, bool& bComp
     return false;
   }
   const char next = ctx.cPeekChar();
-  const bool bGoesOn = bIsDigit(next) || (next == 'x' && bFirst && c == '0') ||
-                       (next == '.' && (s == nullptr || !s->bMark));
+  const bool bGoesOn = bNumberGoesOn(c, next, bFirst, s != nullptr && s->bMark);
   if (!bGoesOn || ctx.bAtEnd()) bComplete = true;
   return true;
 }
@@ -126,7 +131,7 @@ std::size_t cxTokenRuleNumber::nTakeRun(cxTokenizerContext& ctx, std::string_vie
   for (; n + 1 < ahead.size(); ++n) {
     const char c = ahead[n];
     const char next = ahead[n + 1];
-    if (c == '\n' || !(bIsDigit(next) || (next == '.' && !bMark))) break;
+    if (!bNumberGoesOn(c, next, false, bMark)) break;
     if (c == '.') bMark = true;
   }
   s->bMark = bMark;
@@ -156,8 +161,7 @@ std::size_t cxTokenRuleNumber::nTakeToken(std::string_view ahead, std::string& s
   for (std::size_t i = 0; i + 1 < ahead.size(); ++i) {
     const char c = ahead[i];
     const char next = ahead[i + 1];
-    const bool bGoesOn =
-        bIsDigit(next) || (next == 'x' && i == 0 && c == '0') || (next == '.' && !bMark);
+    const bool bGoesOn = bNumberGoesOn(c, next, i == 0, bMark);
     if (c == '.') bMark = true;
     if (bGoesOn) continue;
     strOut.assign(ahead.data(), i + 1);

@@ -529,12 +529,9 @@ bool cxTokenizer::bTakePiece(std::string_view ahead) {
   pStream->vSkip(n);
   for (std::size_t i = n; i < nRead; ++i) pStream->cxCharStream::cGetChar();
   m_nPendingOrigin = nFrom;
-  if (bDeliverPiece(m_strPiece, nFrom)) {
-    vPutBack(*pStream, m_strRest);
-  } else {
-    vPutBack(*pStream, m_strRest);
-    vDeliver(m_strPiece, nullptr, nFrom, nTo);
-  }
+  const bool bKnown = bDeliverPiece(m_strPiece, nFrom);
+  vPutBack(*pStream, m_strRest);
+  if (!bKnown) vDeliver(m_strPiece, nullptr, nFrom, nTo);
   vDeliver(m_strToken, pLone, nTo, nTo + 1);
   m_context.vClear();
   return true;
