@@ -20,9 +20,9 @@ static_assert(sizeof(CDisplayNode) == 40, "a box per token: keep the leaf small"
 static_assert(sizeof(CDisplayBranch) == 56, "bExpanded belongs in the leaf's tail padding");
 
 // Boxes and child lists of one tree in blocks that name the arena, so that a
-// box finds its arena from its own address; labels fill each block from its
-// far end, unaligned. Anything over an eighth of a block gets a block of its
-// own, so that little of a block goes unused.
+// box finds its arena from its own address; labels too long to sit in their
+// box fill each block from its far end, unaligned. Anything over an eighth of
+// a block gets a block of its own, so that little of a block goes unused.
 // Nothing is given back before the arena goes with the root.
 class CBoxArena {
  public:
@@ -43,7 +43,7 @@ class CBoxArena {
     return pTake(nBytes);
   }
 
-  // A box labelled with pLabel, which is in this arena (or null).
+  // A box labelled with pLabel, the text from pText (or a box of this tree).
   template <typename Box>
   Box* pMake(std::uint8_t nStore, const char* pLabel, std::uint32_t nLength,
              const cxaParseItem* pItem) {
@@ -56,10 +56,10 @@ class CBoxArena {
     }
   }
 
-  // A copy of text, nullptr for the empty text.
+  // A copy of text, unless it is short enough to sit in its box.
   const char* pText(std::string_view text) {
     const std::size_t nBytes = text.size();
-    if (nBytes == 0) return nullptr;
+    if (nBytes <= CDisplayNode::kInlineLabel) return text.data();
     char* pCopy;
     if (nBytes > kLarge) {
       pCopy = static_cast<char*>(pLarge(nBytes));
@@ -115,16 +115,22 @@ std::uint32_t CDisplayNode::nLabelLength(std::string_view text) {
 
 const char* CDisplayNode::pHeapText(std::string_view text) {
   nLabelLength(text);  // before the copy, which would leak when the box is not made
-  if (text.empty()) return nullptr;
+  if (text.size() <= kInlineLabel) return text.data();
   auto* const pCopy = static_cast<char*>(::operator new(text.size()));
   std::memcpy(pCopy, text.data(), text.size());
   return pCopy;
 }
 
 CDisplayNode::~CDisplayNode() {
-  if (nStore == BOX_STORE_HEAP && m_pLabel != nullptr) {
+  if (nStore == BOX_STORE_HEAP && m_nLabel > kInlineLabel) {
     ::operator delete(const_cast<char*>(m_pLabel), m_nLabel);
   }
+}
+
+void CDisplayNode::vCopyShortLabel(const char* pText, std::uint32_t nLength) {
+  char szBytes[kInlineLabel] = {};
+  if (nLength != 0) std::memcpy(szBytes, pText, nLength);
+  std::memcpy(m_szLabel, szBytes, kInlineLabel);
 }
 
 // Out of line: inlined, the compiler would pair the global new it sees with
@@ -185,7 +191,7 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& 
   }
   assert(CBoxArena::pOf(&same) == CBoxArena::pOf(this));
   return std::unique_ptr<CDisplayBranch>(CBoxArena::pOf(this)->pMake<CDisplayBranch>(
-      BOX_STORE_ARENA, same.m_pLabel, same.m_nLabel, pItem));
+      BOX_STORE_ARENA, same.strLabel().data(), same.m_nLabel, pItem));
 }
 
 CDisplayBranch::~CDisplayBranch() {

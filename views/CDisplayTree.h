@@ -12,8 +12,8 @@
 // as deep as the input is long, so destruction and printing walk an explicit
 // stack.
 //
-// The builder places the boxes, their labels and their child lists in an
-// arena that the root owns, so that a box per token costs no heap call and
+// The builder places the boxes, their long labels and their child lists in
+// an arena that the root owns, so that a box per token costs no heap call and
 // the tree goes in one step; a child list the builder fills is exactly as
 // long as the branch's children, and branches of one rule share their
 // label's text. Boxes made on the heap (std::make_unique) keep their label
@@ -113,10 +113,18 @@ class CDisplayNode {
   static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
   // What the box says, byte for byte; it lives as long as the box.
-  std::string_view strLabel() const { return {m_pLabel, m_nLabel}; }
+  std::string_view strLabel() const {
+    return {m_nLabel <= kInlineLabel ? m_szLabel : m_pLabel, m_nLabel};
+  }
+
+  // Labels up to this long sit in the box itself: most tokens are short.
+  static constexpr std::uint32_t kInlineLabel = 8;
 
  private:
-  const char* m_pLabel;
+  union {
+    const char* m_pLabel;          // longer labels: the text in the box's store
+    char m_szLabel[kInlineLabel];  // short ones: the bytes
+  };
 
  public:
   const cxaParseItem* pParseNode;
@@ -141,14 +149,18 @@ class CDisplayNode {
  protected:
   friend class CBoxArena;
   friend class CDisplayBranch;
-  // pLabel is the text in the box's store (nullptr for the empty text).
+  // pLabel is the text in the box's store, or for a short label any text to
+  // copy into the box.
   CDisplayNode(bool bIsLeaf, const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
                std::uint8_t nBoxStore)
-      : m_pLabel(pLabel), pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {}
+      : m_pLabel(pLabel), pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {
+    if (nLength <= kInlineLabel) vCopyShortLabel(pLabel, nLength);
+  }
   // The length of a label; throws std::length_error past 32 bits.
   static std::uint32_t nLabelLength(std::string_view text);
-  // A heap copy of text for a heap box, nullptr for the empty text.
+  // A heap copy of text for a heap box, unless it is short.
   static const char* pHeapText(std::string_view text);
+  void vCopyShortLabel(const char* pText, std::uint32_t nLength);
 };
 
 // A box with the boxes below it, in parse order.

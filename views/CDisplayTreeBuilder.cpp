@@ -41,7 +41,8 @@ class CBranchLabels {
   }
 
  private:
-  // Atoms past that (never in a real grammar) are named each time.
+  // Atoms from here on (never in a real grammar) are looked up by name for
+  // every box.
   static constexpr std::int32_t kMaxAtoms = 1 << 16;
 
   bool bListed(std::int32_t nAtom) const {

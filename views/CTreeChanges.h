@@ -69,7 +69,9 @@ class CTreeHistory {
   // Looks labels up as the boxes hold them, without a copy.
   struct CNameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
   };
   // branch labels, shared by both kinds
   std::unordered_map<std::string, std::int32_t, CNameHash, std::equal_to<>> m_names;

@@ -277,6 +277,21 @@ void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atom
   ASSERT_EQ(pHeap->nStore, BOX_STORE_HEAP);
   ASSERT_EQ(pArena->nStore, BOX_STORE_OWNER);
   EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
+  // Both kinds keep short labels alike, so each label is also checked
+  // against what it shows.
+  std::size_t nWrong = 0;
+  vVisitBoxes(*pArena, [&](CDisplayNode& node, const auto&) {
+    std::string strShown;
+    if (node.bLeaf) {
+      const char* const pszText = static_cast<const cxaParseNode*>(node.pParseNode)->pszGetText();
+      strShown = pszText != nullptr ? pszText : "<NULL>";
+    } else {
+      strShown = atoms.strAtomName(static_cast<const cxaParseBranch*>(node.pParseNode)->nAtmType);
+    }
+    if (node.strLabel() != strShown) ++nWrong;
+    return EBoxVisit::Enter;
+  });
+  EXPECT_EQ(nWrong, 0u);
   EXPECT_EQ(strLaidOut(*pArena), strLaidOut(*pHeap));
   EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
   EXPECT_EQ(strPrintDisplayTree(*pArena), strPrintDisplayTree(*pHeap));
@@ -288,16 +303,18 @@ void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atom
 // trees wide, deep, rebalanced and with labels too long to sit in a box, and
 // stay so once laid out, painted and partly collapsed.
 TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
-  // Labels the arena stores apart from the boxes: empty ones, ones that do
-  // not fit in what is left of a block, ones too long for any block, and
-  // many rules whose boxes share their names.
+  // Labels of every length the boxes store differently: empty, the longest
+  // that sits in a box and one byte more, ones that do not fit in what is
+  // left of a block, ones too long for any block; and many rules whose boxes
+  // share their names.
   {
     SCOPED_TRACE("labels");
     ParseTreeText text;
     cxaParseTree holder;
-    constexpr std::size_t kLengths[] = {0, 1, 7, 4095, 4096, 4097, 9000, 30000, 3};
+    constexpr std::size_t kLengths[] = {0, 1, 8, 9, 4095, 4096, 4097, 9000, 30000, 3};
     for (int i = 0; i < 900; ++i) {
-      const std::int32_t nAtom = text.atoms.nAtomByName("R" + std::to_string(i % 70), true);
+      const std::string strRule = "R" + std::to_string(i % 70) + std::string(i % 5 * 3, '_');
+      const std::int32_t nAtom = text.atoms.nAtomByName(strRule, true);
       holder.pOpenBranch(nAtom, 1, 10, false, false);
       const std::size_t nLength = kLengths[static_cast<std::size_t>(i) % std::size(kLengths)];
       holder.pAddLeaf(text.pToken(std::string(nLength, static_cast<char>('a' + i % 26)).c_str()));

@@ -134,7 +134,9 @@ TEST(CTreeNavigation, StepsMoveAmongTheBoxesThatShow) {
   CDisplayNode* const c = b.children[1].get();
   CDisplayNode* const w = a.children[3].get();
   CDisplayNode* const f = pRoot->children[1].get();
-  const auto label = [](const CDisplayNode* p) { return p ? std::string(p->strLabel()) : std::string("-"); };
+  const auto label = [](const CDisplayNode* p) {
+    return p ? std::string(p->strLabel()) : std::string("-");
+  };
   const struct {
     CDisplayNode* pFrom;
     const char* pszParent;
