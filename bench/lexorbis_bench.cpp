@@ -419,7 +419,7 @@ std::size_t nPaintWork(const CParseTreeLayout& layout, const CTreeOrigin& origin
   std::size_t nChars = 0;
   if (!bZoomShowsLabels(origin.nZoom)) return nChars;
   for (const CVisibleBox& box : visible) {
-    nChars += placeLabel(box.rc, 0, kBenchClientWidth, strLabelText(box.place.pNode->strLabel),
+    nChars += placeLabel(box.rc, 0, kBenchClientWidth, strLabelText(box.place.pNode->strLabel()),
                          metrics)
                   .strText.size();
   }

@@ -344,7 +344,7 @@ void CParseTreeWnd::vPaintBox(QPainter& painter, const CVisibleBox& box,
 void CParseTreeWnd::vPaintLabel(QPainter& painter, const CVisibleBox& box,
                                 const CLabelMetrics& metrics, std::int32_t nVisibleWidth) const {
   const CLabelPlace label =
-      placeLabel(box.rc, 0, nVisibleWidth, strLabelText(box.place.pNode->strLabel), metrics);
+      placeLabel(box.rc, 0, nVisibleWidth, strLabelText(box.place.pNode->strLabel()), metrics);
   if (label.strText.empty()) return;
   painter.setPen(Qt::black);
   const QString qstrText = qstrUtf8(label.strText);
@@ -444,7 +444,7 @@ QString CParseTreeWnd::qstrToolTipAt(const QPoint& pt) const {
   const CTreeOrigin org = origin();
   const CDisplayNode* const pBox = pHitTest(m_grid, org, pt.x(), pt.y());
   if (pBox == nullptr) return {};
-  const std::string strText = strLabelText(pBox->strLabel);
+  const std::string strText = strLabelText(pBox->strLabel());
   if (bZoomShowsLabels(org.nZoom)) {
     const CBoxRect rc = rcBox(org, pBox->nColumn, pBox->nLevel, pBox->nSpan);
     const CQtLabelMetrics metrics(m_fontZoomed);

@@ -1,15 +1,29 @@
 #include "views/CDisplayTree.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/ctkOwnedBlocks.h"
 
-// Boxes of one tree in blocks that name the arena, so that a box finds its
-// arena from its own address; child lists too long for a block get blocks of
-// their own. Nothing is given back before the arena goes with the root.
+static_assert(sizeof(CDisplayNode) == 40, "a box per token: keep the leaf small");
+static_assert(sizeof(CDisplayBranch) == 56, "bExpanded belongs in the leaf's tail padding");
+
+// Boxes and child lists of one tree in blocks that name the arena, so that a
+// box finds its arena from its own address; labels too long to sit in their
+// box fill each block from its far end, unaligned. Anything over an eighth of
+// a block gets a block of its own, so that little of a block goes unused.
+// Nothing is given back before the arena goes with the root.
 class CBoxArena {
  public:
   using Blocks = ctkOwnedBlocks<CBoxArena, 32 * 1024>;
@@ -21,41 +35,51 @@ class CBoxArena {
   CBoxArena(const CBoxArena&) = delete;
   CBoxArena& operator=(const CBoxArena&) = delete;
 
-  static CBoxArena* pOf(const CDisplayNode* pNode) { return Blocks::pOwnerOf(pNode); }
+  static CBoxArena* pOf(const void* pInTree) { return Blocks::pOwnerOf(pInTree); }
 
   void* pAllocate(std::size_t nBytes) {
     nBytes = (nBytes + 7) & ~std::size_t{7};
-    if (nBytes > Blocks::kBlock / 8) {
-      m_large.emplace_back(::operator new(nBytes), nBytes);
-      return m_large.back().first;
-    }
+    if (nBytes > kLarge) return pLarge(nBytes);
     return pTake(nBytes);
   }
 
+  // A box labelled with pLabel, the text from pText (or a box of this tree).
   template <typename Box>
-  Box* pMake(std::uint8_t nStore, std::string_view text, const cxaParseItem* pItem) {
+  Box* pMake(std::uint8_t nStore, const char* pLabel, std::uint32_t nLength,
+             const cxaParseItem* pItem) {
     static_assert(alignof(Box) <= 8);
     void* const pWhere = pTake((sizeof(Box) + 7) & ~std::size_t{7});
-    Box* pBox;
     if constexpr (std::is_same_v<Box, CDisplayBranch>) {
-      pBox = new (pWhere) CDisplayBranch(text, pItem, this);
+      return new (pWhere) CDisplayBranch(pLabel, nLength, pItem, nStore);
     } else {
-      pBox = new (pWhere) CDisplayNode(text, pItem);
+      return new (pWhere) CDisplayNode(true, pLabel, nLength, pItem, nStore);
     }
-    pBox->nStore = nStore;
-    // A label too long to sit in its box lives on the heap.
-    const char* const pLabel = pBox->strLabel.data();
-    const char* const pSelf = reinterpret_cast<const char*>(pBox);
-    if (pLabel < pSelf || pLabel >= pSelf + sizeof(Box)) bWalk = true;
-    return pBox;
   }
 
-  // Set once the tree holds anything on the heap (a heap box, a long label):
-  // from then on destroying a box must run the destructors below it.
+  // A copy of text, unless it is short enough to sit in its box.
+  const char* pText(std::string_view text) {
+    const std::size_t nBytes = text.size();
+    if (nBytes <= CDisplayNode::kInlineLabel) return text.data();
+    char* pCopy;
+    if (nBytes > kLarge) {
+      pCopy = static_cast<char*>(pLarge(nBytes));
+    } else {
+      if (m_blocks.nRoom() < nBytes) m_blocks.vNewBlock();
+      m_blocks.pEnd -= nBytes;
+      pCopy = m_blocks.pEnd;
+    }
+    std::memcpy(pCopy, text.data(), nBytes);
+    return pCopy;
+  }
+
+  // Set once the tree holds a heap box: from then on destroying a box must
+  // run the destructors below it.
   bool bWalk = false;
 
  private:
-  // nBytes, a multiple of 8, from the present block or a new one.
+  static constexpr std::size_t kLarge = Blocks::kBlock / 8;
+
+  // nBytes, a multiple of 8, from the front of the present block or a new one.
   void* pTake(std::size_t nBytes) {
     if (m_blocks.nRoom() < nBytes) m_blocks.vNewBlock();
     void* const p = m_blocks.pFree;
@@ -63,16 +87,50 @@ class CBoxArena {
     return p;
   }
 
+  void* pLarge(std::size_t nBytes) {
+    m_large.emplace_back(::operator new(nBytes), nBytes);
+    return m_large.back().first;
+  }
+
   std::vector<std::pair<void*, std::size_t>> m_large;
   Blocks m_blocks{this};
 };
 
-void* pBoxListAllocate(CBoxArena* pArena, std::size_t nBytes) {
-  return pArena != nullptr ? pArena->pAllocate(nBytes) : ::operator new(nBytes);
+CBoxList::value_type& CBoxList::at(std::size_t n) {
+  if (n >= m_nSize) throw std::out_of_range("CBoxList::at");
+  return m_pData[n];
 }
 
-void vBoxListFree(CBoxArena* pArena, void* p, std::size_t nBytes) {
-  if (pArena == nullptr) ::operator delete(p, nBytes);
+const CBoxList::value_type& CBoxList::at(std::size_t n) const {
+  if (n >= m_nSize) throw std::out_of_range("CBoxList::at");
+  return m_pData[n];
+}
+
+std::uint32_t CDisplayNode::nLabelLength(std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("a box label longer than 4 GB");
+  }
+  return static_cast<std::uint32_t>(text.size());
+}
+
+const char* CDisplayNode::pHeapText(std::string_view text) {
+  nLabelLength(text);  // before the copy, which would leak when the box is not made
+  if (text.size() <= kInlineLabel) return text.data();
+  auto* const pCopy = static_cast<char*>(::operator new(text.size()));
+  std::memcpy(pCopy, text.data(), text.size());
+  return pCopy;
+}
+
+CDisplayNode::~CDisplayNode() {
+  if (nStore == BOX_STORE_HEAP && m_nLabel > kInlineLabel) {
+    ::operator delete(const_cast<char*>(m_pLabel), m_nLabel);
+  }
+}
+
+void CDisplayNode::vCopyShortLabel(const char* pText, std::uint32_t nLength) {
+  char szBytes[kInlineLabel] = {};
+  if (nLength != 0) std::memcpy(szBytes, pText, nLength);
+  std::memcpy(m_szLabel, szBytes, kInlineLabel);
 }
 
 // Out of line: inlined, the compiler would pair the global new it sees with
@@ -100,23 +158,40 @@ void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
                                                         const cxaParseItem* pItem, bool bArena) {
   if (!bArena) return std::make_unique<CDisplayBranch>(text, pItem);
-  auto* const pArena = new CBoxArena;
-  return std::unique_ptr<CDisplayBranch>(
-      pArena->pMake<CDisplayBranch>(BOX_STORE_OWNER, text, pItem));
+  const std::uint32_t nLength = nLabelLength(text);
+  auto pArena = std::make_unique<CBoxArena>();
+  auto* const pRoot =
+      pArena->pMake<CDisplayBranch>(BOX_STORE_OWNER, pArena->pText(text), nLength, pItem);
+  pArena.release();  // the root owns it now
+  return std::unique_ptr<CDisplayBranch>(pRoot);
 }
 
 std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeLeaf(std::string_view text,
                                                         const cxaParseItem* pItem) {
   if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayNode>(text, pItem);
+  const std::uint32_t nLength = nLabelLength(text);
+  CBoxArena* const pArena = CBoxArena::pOf(this);
   return std::unique_ptr<CDisplayNode>(
-      CBoxArena::pOf(this)->pMake<CDisplayNode>(BOX_STORE_ARENA, text, pItem));
+      pArena->pMake<CDisplayNode>(BOX_STORE_ARENA, pArena->pText(text), nLength, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(std::string_view text,
                                                             const cxaParseItem* pItem) {
   if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayBranch>(text, pItem);
+  const std::uint32_t nLength = nLabelLength(text);
+  CBoxArena* const pArena = CBoxArena::pOf(this);
   return std::unique_ptr<CDisplayBranch>(
-      CBoxArena::pOf(this)->pMake<CDisplayBranch>(BOX_STORE_ARENA, text, pItem));
+      pArena->pMake<CDisplayBranch>(BOX_STORE_ARENA, pArena->pText(text), nLength, pItem));
+}
+
+std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& same,
+                                                            const cxaParseItem* pItem) {
+  if (nStore == BOX_STORE_HEAP || same.nStore == BOX_STORE_HEAP) {
+    return pMakeBranch(same.strLabel(), pItem);
+  }
+  assert(CBoxArena::pOf(&same) == CBoxArena::pOf(this));
+  return std::unique_ptr<CDisplayBranch>(CBoxArena::pOf(this)->pMake<CDisplayBranch>(
+      BOX_STORE_ARENA, same.strLabel().data(), same.m_nLabel, pItem));
 }
 
 CDisplayBranch::~CDisplayBranch() {
@@ -124,21 +199,62 @@ CDisplayBranch::~CDisplayBranch() {
   // so every destructor that runs here finds no children of its own.
   std::vector<std::unique_ptr<CDisplayNode>> pending(std::make_move_iterator(children.begin()),
                                                      std::make_move_iterator(children.end()));
-  children.clear();
+  std::destroy(children.begin(), children.end());
+  children.m_nSize = 0;
   while (!pending.empty()) {
     std::unique_ptr<CDisplayNode> pNode = std::move(pending.back());
     pending.pop_back();
     if (pNode->bLeaf) continue;
-    auto& grandchildren = static_cast<CDisplayBranch&>(*pNode).children;
+    CBoxList& grandchildren = static_cast<CDisplayBranch&>(*pNode).children;
     for (auto& pChild : grandchildren) pending.push_back(std::move(pChild));
-    grandchildren.clear();
+    std::destroy(grandchildren.begin(), grandchildren.end());
+    grandchildren.m_nSize = 0;
   }
+  if (nStore == BOX_STORE_HEAP && children.m_pData != nullptr) {
+    ::operator delete(children.m_pData, children.m_nCapacity * sizeof(CBoxList::value_type));
+  }
+}
+
+void CDisplayBranch::vReserve(std::size_t nCount) {
+  if (nCount <= children.m_nCapacity) return;
+  if (nCount > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("a box with more than 4 G children");
+  }
+  using Slot = CBoxList::value_type;
+  const std::size_t nBytes = nCount * sizeof(Slot);
+  auto* const pData = static_cast<Slot*>(nStore == BOX_STORE_HEAP
+                                             ? ::operator new(nBytes)
+                                             : CBoxArena::pOf(this)->pAllocate(nBytes));
+  Slot* const pOld = children.m_pData;
+  std::uninitialized_move(pOld, pOld + children.m_nSize, pData);
+  std::destroy(pOld, pOld + children.m_nSize);
+  if (nStore == BOX_STORE_HEAP && pOld != nullptr) {
+    ::operator delete(pOld, children.m_nCapacity * sizeof(Slot));
+  }
+  children.m_pData = pData;
+  children.m_nCapacity = static_cast<std::uint32_t>(nCount);
 }
 
 CDisplayNode* CDisplayBranch::pAppend(std::unique_ptr<CDisplayNode> pChild) {
   if (nStore != BOX_STORE_HEAP && pChild->nStore == BOX_STORE_HEAP) CBoxArena::pOf(this)->bWalk = true;
-  children.push_back(std::move(pChild));
-  return children.back().get();
+  if (children.m_nSize == children.m_nCapacity) {
+    vReserve(std::max<std::size_t>(4, 2 * std::size_t{children.m_nCapacity}));
+  }
+  CDisplayNode* const pNode = pChild.get();
+  new (children.m_pData + children.m_nSize) CBoxList::value_type(std::move(pChild));
+  ++children.m_nSize;
+  return pNode;
+}
+
+void CDisplayBranch::vAppendAll(std::unique_ptr<CDisplayNode>* pFirst, std::size_t nCount) {
+  // Every box must be in this branch's store; looking at each would cost a
+  // cache miss per box of a wide branch.
+  assert(std::all_of(pFirst, pFirst + nCount, [this](const auto& p) {
+    return (p->nStore == BOX_STORE_HEAP) == (nStore == BOX_STORE_HEAP);
+  }));
+  vReserve(children.m_nSize + nCount);
+  std::uninitialized_move(pFirst, pFirst + nCount, children.m_pData + children.m_nSize);
+  children.m_nSize += static_cast<std::uint32_t>(nCount);
 }
 
 void vPrintDisplayTree(std::ostream& out, const CDisplayBranch& root) {
@@ -159,10 +275,10 @@ void vPrintDisplayTree(std::ostream& out, const CDisplayBranch& root) {
     const CDisplayNode& node = *frame.pBranch->children[frame.nNext++];
     out << strIndent;
     if (node.bLeaf) {
-      out << '[' << node.strLabel << "]\n";
+      out << '[' << node.strLabel() << "]\n";
       continue;
     }
-    out << node.strLabel << '\n';
+    out << node.strLabel() << '\n';
     const auto& branch = static_cast<const CDisplayBranch&>(node);
     if (!branch.bExpanded || branch.children.empty()) continue;
     stack.push_back({&branch, 0});  // invalidates frame; not used again

@@ -12,10 +12,13 @@
 // as deep as the input is long, so destruction and printing walk an explicit
 // stack.
 //
-// The builder places the boxes and their child lists in an arena that the
-// root owns, so that a box per token costs no heap call and the tree goes in
-// one step. Boxes made on the heap (std::make_unique) may join such a tree;
-// a box of an arena tree must stay in it and not outlive the root.
+// The builder places the boxes, their long labels and their child lists in
+// an arena that the root owns, so that a box per token costs no heap call and
+// the tree goes in one step; a child list the builder fills is exactly as
+// long as the branch's children, and branches of one rule share their
+// label's text. Boxes made on the heap (std::make_unique) keep their label
+// and child list on the heap and may join such a tree; a box of an arena
+// tree must stay in it and not outlive the root.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +27,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 class cxaParseItem;
@@ -38,31 +40,43 @@ enum : std::uint8_t {
   BOX_STORE_OWNER = 2,  // the arena, which this box (the root) owns
 };
 
-// Memory for the child lists: from a tree's arena, where it is given back
-// with the arena, or from the heap without one.
-void* pBoxListAllocate(CBoxArena* pArena, std::size_t nBytes);
-void vBoxListFree(CBoxArena* pArena, void* p, std::size_t nBytes);
+// The boxes below a branch, in order: a pointer and a count rather than a
+// std::vector, whose growth slack and allocator would cost more than a box.
+// Its memory comes from the store of the branch that holds it, which alone
+// changes it (CDisplayBranch::pAppend and vAppendAll).
+class CBoxList {
+ public:
+  using value_type = std::unique_ptr<CDisplayNode>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
 
-template <typename T>
-struct CBoxAllocator {
-  using value_type = T;
-  using propagate_on_container_move_assignment = std::true_type;
-  using propagate_on_container_swap = std::true_type;
+  CBoxList() = default;
+  CBoxList(const CBoxList&) = delete;
+  CBoxList& operator=(const CBoxList&) = delete;
 
-  CBoxAllocator() = default;
-  explicit CBoxAllocator(CBoxArena* pOwner) : pArena(pOwner) {}
-  template <typename U>
-  CBoxAllocator(const CBoxAllocator<U>& other) : pArena(other.pArena) {}
+  std::size_t size() const { return m_nSize; }
+  bool empty() const { return m_nSize == 0; }
+  value_type& operator[](std::size_t n) { return m_pData[n]; }
+  const value_type& operator[](std::size_t n) const { return m_pData[n]; }
+  // As operator[], but throws std::out_of_range past the end.
+  value_type& at(std::size_t n);
+  const value_type& at(std::size_t n) const;
+  value_type& front() { return m_pData[0]; }
+  const value_type& front() const { return m_pData[0]; }
+  value_type& back() { return m_pData[m_nSize - 1]; }
+  const value_type& back() const { return m_pData[m_nSize - 1]; }
+  iterator begin() { return m_pData; }
+  iterator end() { return m_pData + m_nSize; }
+  const_iterator begin() const { return m_pData; }
+  const_iterator end() const { return m_pData + m_nSize; }
 
-  T* allocate(std::size_t n) { return static_cast<T*>(pBoxListAllocate(pArena, n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) { vBoxListFree(pArena, p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const CBoxAllocator<U>& other) const { return pArena == other.pArena; }
+ private:
+  friend class CDisplayBranch;
 
-  CBoxArena* pArena = nullptr;
+  value_type* m_pData = nullptr;
+  std::uint32_t m_nSize = 0;
+  std::uint32_t m_nCapacity = 0;
 };
-
-using CBoxList = std::vector<std::unique_ptr<CDisplayNode>, CBoxAllocator<std::unique_ptr<CDisplayNode>>>;
 
 // A colour as three 8-bit channels.
 struct CRgb {
@@ -77,13 +91,15 @@ inline constexpr CRgb kDisplayFillDefault{204, 204, 204};
 inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
 
 // One box; a leaf box stands for a token. No virtual functions: bLeaf tells
-// the two kinds apart, and a box per token makes every pointer count.
+// the two kinds apart, and a box per token makes every byte count (a leaf is
+// 40 bytes, a branch 56).
 class CDisplayNode {
  public:
-  // pItem is not owned and may be null.
+  // A box on the heap with its own copy of text; pItem is not owned and may
+  // be null.
   CDisplayNode(std::string_view text, const cxaParseItem* pItem)
-      : CDisplayNode(true, text, pItem) {}
-  ~CDisplayNode() = default;
+      : CDisplayNode(true, pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
+  ~CDisplayNode();
   CDisplayNode(const CDisplayNode&) = delete;
   CDisplayNode& operator=(const CDisplayNode&) = delete;
 
@@ -96,31 +112,63 @@ class CDisplayNode {
   static void* operator new(std::size_t nBytes);
   static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
-  std::string strLabel;
+  // What the box says, byte for byte; it lives as long as the box.
+  std::string_view strLabel() const {
+    return {m_nLabel <= kInlineLabel ? m_szLabel : m_pLabel, m_nLabel};
+  }
+
+  // Labels up to this long sit in the box itself: most tokens are short.
+  static constexpr std::uint32_t kInlineLabel = 8;
+
+ private:
+  union {
+    const char* m_pLabel;          // longer labels: the text in the box's store
+    char m_szLabel[kInlineLabel];  // short ones: the bytes
+  };
+
+ public:
   const cxaParseItem* pParseNode;
   // Where the window drew the box at its last paint; 0 until drawn.
   std::int32_t nColumn = 0;
   std::int32_t nLevel = 0;
   std::int32_t nSpan = 0;
-  // The small fields last, so that a branch's flag fills the padding behind.
-  bool bLeaf;
-  // New or covering other text since the last evaluation (CTreeChanges.h).
-  bool bChanged = false;
+
+ private:
+  std::uint32_t m_nLabel;
+
+ public:
   CRgb crFill = kDisplayFillDefault;
   CRgb crFrame = kDisplayFrameDefault;
-  std::uint8_t nStore = BOX_STORE_HEAP;
+  // The flags share the last byte; a branch's bExpanded fills the padding
+  // behind it.
+  bool bLeaf : 1;
+  // New or covering other text since the last evaluation (CTreeChanges.h).
+  bool bChanged : 1 = false;
+  std::uint8_t nStore : 2;
 
  protected:
-  // The label is copied once, straight into place: a tree has a box per token.
-  CDisplayNode(bool bIsLeaf, std::string_view text, const cxaParseItem* pItem)
-      : strLabel(text), pParseNode(pItem), bLeaf(bIsLeaf) {}
+  friend class CBoxArena;
+  friend class CDisplayBranch;
+  // pLabel is the text in the box's store, or for a short label any text to
+  // copy into the box.
+  CDisplayNode(bool bIsLeaf, const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
+               std::uint8_t nBoxStore)
+      : m_pLabel(pLabel), pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {
+    if (nLength <= kInlineLabel) vCopyShortLabel(pLabel, nLength);
+  }
+  // The length of a label; throws std::length_error past 32 bits.
+  static std::uint32_t nLabelLength(std::string_view text);
+  // A heap copy of text for a heap box, unless it is short.
+  static const char* pHeapText(std::string_view text);
+  void vCopyShortLabel(const char* pText, std::uint32_t nLength);
 };
 
 // A box with the boxes below it, in parse order.
 class CDisplayBranch final : public CDisplayNode {
  public:
+  // A branch on the heap with its own copy of text, its children on the heap.
   CDisplayBranch(std::string_view text, const cxaParseItem* pItem)
-      : CDisplayNode(false, text, pItem) {}
+      : CDisplayNode(false, pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
   // Destroys the whole subtree without recursing into its depth.
   ~CDisplayBranch();
 
@@ -128,19 +176,29 @@ class CDisplayBranch final : public CDisplayNode {
   // false makes it on the heap like any box, the arena's reference.
   static std::unique_ptr<CDisplayBranch> pNewRoot(std::string_view text, const cxaParseItem* pItem,
                                                   bool bArena = true);
-  // New free boxes in the store of this branch's tree.
+  // New free boxes in the store of this branch's tree, with a copy of text.
   std::unique_ptr<CDisplayNode> pMakeLeaf(std::string_view text, const cxaParseItem* pItem);
   std::unique_ptr<CDisplayBranch> pMakeBranch(std::string_view text, const cxaParseItem* pItem);
+  // Labelled as `same`, a box of this tree: an arena tree shares the label's
+  // text (rule names label many boxes), a heap one copies it.
+  std::unique_ptr<CDisplayBranch> pMakeBranch(const CDisplayNode& same, const cxaParseItem* pItem);
 
   CDisplayNode* pAppend(std::unique_ptr<CDisplayNode> pChild);
+  // Moves pFirst[0, nCount) behind the children, leaving them null; a list
+  // without room grows to exactly the new count. The boxes must come from
+  // this branch's store (pMakeLeaf, pMakeBranch).
+  void vAppendAll(std::unique_ptr<CDisplayNode>* pFirst, std::size_t nCount);
 
   bool bExpanded = true;
   CBoxList children;
 
  private:
   friend class CBoxArena;
-  CDisplayBranch(std::string_view text, const cxaParseItem* pItem, CBoxArena* pArena)
-      : CDisplayNode(false, text, pItem), children(CBoxAllocator<std::unique_ptr<CDisplayNode>>(pArena)) {}
+  CDisplayBranch(const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
+                 std::uint8_t nBoxStore)
+      : CDisplayNode(false, pLabel, nLength, pItem, nBoxStore) {}
+  // Room for at least nCount children, from this branch's store.
+  void vReserve(std::size_t nCount);
 };
 
 // What a visit says of the box it was given.

@@ -1,19 +1,57 @@
 #include "views/CDisplayTreeBuilder.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
 #include "views/CAtomNames.h"
 #include "views/CDisplayTree.h"
 
 namespace {
 
-std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch,
-                                           CAtomNames& names) {
-  return root.pMakeBranch(names.strName(branch.nAtmType), &branch);
-}
+// The branch labels of one tree: the first box of each rule has its own copy
+// of the rule's name, every later one shares it. Saves a name lookup and a
+// copy per branch.
+class CBranchLabels {
+ public:
+  explicit CBranchLabels(const cxAtomTable& atoms) : m_names(atoms) {
+    const std::int32_t nAtoms = atoms.nNextId();
+    m_first.assign(static_cast<std::size_t>(std::clamp(nAtoms, 0, kMaxAtoms)), nullptr);
+  }
+
+  const std::string& strName(std::int32_t nAtom) { return m_names.strName(nAtom); }
+
+  // Remembers box as the first one of its atom.
+  void vFirst(std::int32_t nAtom, const CDisplayNode& box) {
+    if (bListed(nAtom)) m_first[static_cast<std::size_t>(nAtom)] = &box;
+  }
+
+  std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch) {
+    const std::int32_t nAtom = branch.nAtmType;
+    if (bListed(nAtom) && m_first[static_cast<std::size_t>(nAtom)] != nullptr) {
+      return root.pMakeBranch(*m_first[static_cast<std::size_t>(nAtom)], &branch);
+    }
+    auto pBox = root.pMakeBranch(m_names.strName(nAtom), &branch);
+    vFirst(nAtom, *pBox);
+    return pBox;
+  }
+
+ private:
+  // Atoms from here on (never in a real grammar) are looked up by name for
+  // every box.
+  static constexpr std::int32_t kMaxAtoms = 1 << 16;
+
+  bool bListed(std::int32_t nAtom) const {
+    return nAtom >= 0 && static_cast<std::size_t>(nAtom) < m_first.size();
+  }
+
+  CAtomNames m_names;
+  std::vector<const CDisplayNode*> m_first;  // by atom
+};
 
 std::unique_ptr<CDisplayNode> pLeafBox(CDisplayBranch& root, const cxaParseNode& leaf) {
   const char* const pszText = leaf.pszGetText();
@@ -26,8 +64,9 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   const cxAtomTable& atoms,
                                                   bool bParseTreeViewActive, bool bArena) {
   if (!bParseTreeViewActive || pRoot == nullptr) return nullptr;
-  CAtomNames names(atoms);
-  auto pDisplayRoot = CDisplayBranch::pNewRoot(names.strName(pRoot->nAtmType), pRoot, bArena);
+  CBranchLabels labels(atoms);
+  auto pDisplayRoot = CDisplayBranch::pNewRoot(labels.strName(pRoot->nAtmType), pRoot, bArena);
+  labels.vFirst(pRoot->nAtmType, *pDisplayRoot);
 
   // One frame per branch being filled; a child branch is filled before the
   // walk of its parent goes on, as a recursive build would do it. The boxes
@@ -46,11 +85,9 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.pNext == nullptr) {
-      auto& children = frame.pBox->children;
-      const auto itFirst = pending.begin() + static_cast<std::ptrdiff_t>(frame.nFirstPending);
-      children.reserve(static_cast<std::size_t>(pending.end() - itFirst));
-      std::move(itFirst, pending.end(), std::back_inserter(children));
-      pending.erase(itFirst, pending.end());
+      frame.pBox->vAppendAll(pending.data() + frame.nFirstPending,
+                             pending.size() - frame.nFirstPending);
+      pending.resize(frame.nFirstPending);
       stack.pop_back();
       continue;
     }
@@ -62,7 +99,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
-    pending.push_back(pBranchBox(*pDisplayRoot, branch, names));
+    pending.push_back(labels.pBranchBox(*pDisplayRoot, branch));
     auto* const pBox = static_cast<CDisplayBranch*>(pending.back().get());
     stack.push_back({pBox, branch.pFirst, pending.size()});  // invalidates frame; not used again
   }

@@ -31,9 +31,11 @@ void CTreeHistory::vClear() {
   for (CRemembered& tree : m_trees) tree = CRemembered{};
 }
 
-std::int32_t CTreeHistory::nNameIndex(const std::string& strName) {
-  const auto [it, bAdded] = m_names.emplace(strName, static_cast<std::int32_t>(m_names.size()));
-  return it->second;
+std::int32_t CTreeHistory::nNameIndex(std::string_view name) {
+  if (const auto it = m_names.find(name); it != m_names.end()) return it->second;
+  const auto nIndex = static_cast<std::int32_t>(m_names.size());
+  m_names.emplace(std::string(name), nIndex);
+  return nIndex;
 }
 
 bool CTreeHistory::bBefore(const CBoxKey& a, const CBoxKey& b) {
@@ -79,7 +81,7 @@ std::optional<CTreeChangeCount> CTreeHistory::markChanges(CDisplayBranch& root,
     pNode->bChanged = false;
     if (!pNode->bLeaf) {
       auto* const pBranch = static_cast<CDisplayBranch*>(pNode);
-      keys.push_back({0, 0, nNameIndex(pBranch->strLabel)});
+      keys.push_back({0, 0, nNameIndex(pBranch->strLabel())});
       nodes.push_back(pBranch);
       covered.push_back(false);
       stack.push_back({pBranch, 0, keys.size() - 1, false});  // invalidates frame

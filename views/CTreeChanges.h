@@ -14,7 +14,9 @@
 // that each is compared with its own kind. Nothing here recurses on the
 // depth of the tree.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +64,16 @@ class CTreeHistory {
     std::string strRule;
     std::vector<CBoxKey> keys;  // sorted
   };
-  std::int32_t nNameIndex(const std::string& strName);
+  std::int32_t nNameIndex(std::string_view name);
 
-  std::unordered_map<std::string, std::int32_t> m_names;  // branch labels, shared by both kinds
+  // Looks labels up as the boxes hold them, without a copy.
+  struct CNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  // branch labels, shared by both kinds
+  std::unordered_map<std::string, std::int32_t, CNameHash, std::equal_to<>> m_names;
   CRemembered m_trees[2];                                 // as evaluated, as rebalanced
 };

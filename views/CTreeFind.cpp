@@ -41,7 +41,7 @@ void CTreeFind::vSearch(CDisplayBranch* pRoot, std::string_view text, bool bCase
     const bool bNeverShows =
         !node.bLeaf && static_cast<const CDisplayBranch&>(node).bExpanded &&
         static_cast<const CDisplayBranch&>(node).children.empty();
-    if (!bNeverShows && bLabelContains(node.strLabel, text, bCaseSensitive)) {
+    if (!bNeverShows && bLabelContains(node.strLabel(), text, bCaseSensitive)) {
       m_matches.push_back(&node);
     }
     return EBoxVisit::Enter;

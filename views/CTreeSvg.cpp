@@ -105,7 +105,7 @@ void vWriteTreeSvg(std::ostream& out, const CParseTreeLayout& layout, std::int32
     }
     if (bLabels) {
       const CLabelPlace label =
-          placeLabel(rc, 0, picture.nWidth, strLabelText(node.strLabel), metrics);
+          placeLabel(rc, 0, picture.nWidth, strLabelText(node.strLabel()), metrics);
       if (!label.strText.empty()) {
         // Centred as the window centres it: the line's box in the middle.
         const double dBaseline =

@@ -14,7 +14,7 @@ inline QString strGrid(const CBoxGrid& grid) {
   std::map<std::int32_t, QStringList> levels;
   for (const auto& [nColumn, column] : grid) {
     for (const auto& [nLevel, pNode] : column) {
-      levels[nLevel] << QString::number(nColumn) + ":" + QString::fromStdString(pNode->strLabel);
+      levels[nLevel] << QString::number(nColumn) + ":" + QString::fromUtf8(pNode->strLabel());
     }
   }
   QStringList lines;

@@ -232,7 +232,7 @@ QStringList leavesOf(const CDisplayBranch& branch) {
   QStringList leaves;
   for (const auto& pChild : branch.children) {
     if (pChild->bLeaf) {
-      leaves << QString::fromStdString(pChild->strLabel);
+      leaves << QString::fromUtf8(pChild->strLabel());
       continue;
     }
     leaves << leavesOf(static_cast<const CDisplayBranch&>(*pChild));
@@ -253,7 +253,7 @@ int nExpectCells(const CDisplayBranch& branch, int nColumn, int nLevel, int nLas
                            nLastColumn, cells);
     }
     for (int n = 0; n < nSpan && nColumn + nUsed + n <= nLastColumn; ++n) {
-      cells[nLevel][nColumn + nUsed + n] = QString::fromStdString(pChild->strLabel);
+      cells[nLevel][nColumn + nUsed + n] = QString::fromUtf8(pChild->strLabel());
     }
     nUsed += nSpan;
   }
@@ -277,7 +277,7 @@ QString strExpectedGrid(const CDisplayBranch& root, int nLastColumn) {
 const CDisplayNode* pBoxLabelled(const CBoxGrid& grid, const std::string& strLabel) {
   for (const auto& [nColumn, column] : grid) {
     for (const auto& [nLevel, pNode] : column) {
-      if (pNode->strLabel == strLabel) return pNode;
+      if (pNode->strLabel() == strLabel) return pNode;
     }
   }
   return nullptr;
@@ -320,7 +320,7 @@ QString strMessageLine(const CDlgEvaluate& dlg) {
 
 QString strSelected(const CParseTreeWnd& wnd) {
   const CDisplayNode* const pBox = wnd.pSelected();
-  return pBox != nullptr ? QString::fromStdString(pBox->strLabel) : QStringLiteral("-");
+  return pBox != nullptr ? QString::fromUtf8(pBox->strLabel()) : QStringLiteral("-");
 }
 
 }  // namespace
@@ -363,8 +363,8 @@ class CDlgEvaluateTest : public QObject {
     QCOMPARE(leavesOf(*d.tree->pRoot()).join(' '), QString("2 * ( 3 + 4 ) - 10 / 5"));
     // The subtraction is a branch of its own beside the product's.
     QCOMPARE(d.tree->pRoot()->children.size(), std::size_t(2));
-    QCOMPARE(d.tree->pRoot()->children[0]->strLabel, std::string("expr"));
-    QCOMPARE(d.tree->pRoot()->children[1]->strLabel, std::string("expr"));
+    QCOMPARE(std::string(d.tree->pRoot()->children[0]->strLabel()), std::string("expr"));
+    QCOMPARE(std::string(d.tree->pRoot()->children[1]->strLabel()), std::string("expr"));
     QVERIFY(!open.doc.compiler().tokenizer().bHasInput());
 
     // Every box in the columns that show, above the leaves it spans.
@@ -455,7 +455,7 @@ class CDlgEvaluateTest : public QObject {
         d.tree->viewport()->grab();
         for (const auto& [nColumn, column] : d.tree->grid()) {
           for (const auto& [nLevel, pNode] : column) {
-            if (pNode->bLeaf) leafAt[nColumn] = pNode->strLabel;
+            if (pNode->bLeaf) leafAt[nColumn] = pNode->strLabel();
           }
         }
         if (y == down.maximum()) break;

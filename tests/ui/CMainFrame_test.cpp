@@ -636,7 +636,7 @@ void CMainFrameTest::GoToGrammarLineSelectsTheAlternativeInTheEditor() {
       const CDisplayNode* pTerm = nullptr;
       for (const auto& [nColumn, column] : wnd.grid()) {
         for (const auto& [nLevel, pNode] : column) {
-          if (pNode->strLabel == "term") pTerm = pNode;
+          if (pNode->strLabel() == "term") pTerm = pNode;
         }
       }
       if (pTerm != nullptr) {

@@ -212,7 +212,7 @@ class CParseTreeWndBigTreesTest : public QObject {
       QCOMPARE(org.nScrollX, 0);
       for (const Probe& probe : probes) {
         const QPoint pt(nZoomed(probe.u, nZoom) + org.nOffsetX, nZoomed(probe.v, nZoom) + org.nOffsetY);
-        const QString strWhere = QString("%1 at %2 %").arg(QString::fromStdString(probe.pBox->strLabel)).arg(nZoom);
+        const QString strWhere = QString("%1 at %2 %").arg(QString::fromUtf8(probe.pBox->strLabel())).arg(nZoom);
         QVERIFY2(pHitTest(wnd.grid(), org, pt.x(), pt.y()) == probe.pBox, qPrintable(strWhere));
         vMoveTo(wnd, pt);
         QVERIFY2(wnd.pHot() == probe.pBox, qPrintable(strWhere));

@@ -370,7 +370,7 @@ class CParseTreeWndTest : public QObject {
     imagePainted(wnd);
     QSignalSpy selections(&wnd, &CParseTreeWnd::selectionChanged);
     const auto selected = [&wnd] {
-      return wnd.pSelected() != nullptr ? QString::fromStdString(wnd.pSelected()->strLabel) : "-";
+      return wnd.pSelected() != nullptr ? QString::fromUtf8(wnd.pSelected()->strLabel()) : "-";
     };
     const CDisplayBranch& a = branchOf(*wnd.pRoot(), 0);
     vClick(wnd, ptInside(rcOf(wnd, childOf(a, 0))));

@@ -47,7 +47,7 @@ std::string strCompactDisplay(const CDisplayBranch& root) {
     }
     if (frame.nNext > 0) out += " ";
     const CDisplayNode& node = *frame.pBranch->children[frame.nNext++];
-    out += node.strLabel;
+    out += node.strLabel();
     if (node.bLeaf) continue;
     out += "{";
     stack.push_back({&static_cast<const CDisplayBranch&>(node), 0});  // invalidates frame
@@ -134,7 +134,7 @@ TEST(CDisplayTreeBuilder, BoxesReferToTheirParseItemsWithDefaultLooks) {
   const auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
   ASSERT_NE(pDisplay, nullptr);
   EXPECT_EQ(pDisplay->pParseNode, pRoot.get());
-  EXPECT_EQ(pDisplay->strLabel, "");  // atom 0 has no name
+  EXPECT_EQ(pDisplay->strLabel(), "");  // atom 0 has no name
   ASSERT_EQ(pDisplay->children.size(), 2u);
 
   const auto& e = static_cast<const CDisplayBranch&>(*pDisplay->children[0]);
@@ -257,9 +257,9 @@ std::string strLaidOut(CDisplayBranch& root) {
 // last paint recorded.
 std::string strBoxes(const CDisplayBranch& root) {
   std::ostringstream out;
-  out << root.strLabel << '/' << root.pParseNode;
+  out << root.strLabel() << '/' << root.pParseNode;
   vVisitBoxes(const_cast<CDisplayBranch&>(root), [&out](CDisplayNode& node, const auto& path) {
-    out << '\n' << path.size() << (node.bLeaf ? " [" : " ") << node.strLabel << '/'
+    out << '\n' << path.size() << (node.bLeaf ? " [" : " ") << node.strLabel() << '/'
         << node.pParseNode << ' ' << node.nColumn << ',' << node.nLevel << '+' << node.nSpan;
     if (node.bLeaf) return EBoxVisit::Enter;
     const auto& branch = static_cast<const CDisplayBranch&>(node);
@@ -277,6 +277,21 @@ void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atom
   ASSERT_EQ(pHeap->nStore, BOX_STORE_HEAP);
   ASSERT_EQ(pArena->nStore, BOX_STORE_OWNER);
   EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
+  // Both kinds keep short labels alike, so each label is also checked
+  // against what it shows.
+  std::size_t nWrong = 0;
+  vVisitBoxes(*pArena, [&](CDisplayNode& node, const auto&) {
+    std::string strShown;
+    if (node.bLeaf) {
+      const char* const pszText = static_cast<const cxaParseNode*>(node.pParseNode)->pszGetText();
+      strShown = pszText != nullptr ? pszText : "<NULL>";
+    } else {
+      strShown = atoms.strAtomName(static_cast<const cxaParseBranch*>(node.pParseNode)->nAtmType);
+    }
+    if (node.strLabel() != strShown) ++nWrong;
+    return EBoxVisit::Enter;
+  });
+  EXPECT_EQ(nWrong, 0u);
   EXPECT_EQ(strLaidOut(*pArena), strLaidOut(*pHeap));
   EXPECT_EQ(strBoxes(*pArena), strBoxes(*pHeap));
   EXPECT_EQ(strPrintDisplayTree(*pArena), strPrintDisplayTree(*pHeap));
@@ -288,6 +303,26 @@ void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atom
 // trees wide, deep, rebalanced and with labels too long to sit in a box, and
 // stay so once laid out, painted and partly collapsed.
 TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
+  // Labels of every length the boxes store differently: empty, the longest
+  // that sits in a box and one byte more, ones that do not fit in what is
+  // left of a block, ones too long for any block; and many rules whose boxes
+  // share their names.
+  {
+    SCOPED_TRACE("labels");
+    ParseTreeText text;
+    cxaParseTree holder;
+    constexpr std::size_t kLengths[] = {0, 1, 8, 9, 4095, 4096, 4097, 9000, 30000, 3};
+    for (int i = 0; i < 900; ++i) {
+      const std::string strRule = "R" + std::to_string(i % 70) + std::string(i % 5 * 3, '_');
+      const std::int32_t nAtom = text.atoms.nAtomByName(strRule, true);
+      holder.pOpenBranch(nAtom, 1, 10, false, false);
+      const std::size_t nLength = kLengths[static_cast<std::size_t>(i) % std::size(kLengths)];
+      holder.pAddLeaf(text.pToken(std::string(nLength, static_cast<char>('a' + i % 26)).c_str()));
+      if (i % 3 != 0) holder.vCloseBranch();
+    }
+    vExpectArenaBoxesMatch(holder.pRoot.get(), text.atoms);
+  }
+
   std::string strWide;
   for (int i = 0; i < 5000; ++i) strWide += "E( " + std::to_string(i) + " T( x _ y ) ) ";
   std::string strDeep;
@@ -332,21 +367,35 @@ TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
 
 // Heap boxes appended to an arena tree, and arena boxes appended to it
 // later, are freed with the tree (a leak or double free shows under the
-// sanitizers).
+// sanitizers); an arena tree with boxes appended after the build stays the
+// heap tree with the same boxes appended.
 TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
   ParseTreeText text;
-  const auto pRoot = text.pBuild("E( 1 2 )");
+  const auto pRoot = text.pBuild("E( 1 2 ) F( )");
+  const auto vAppendLate = [](CDisplayBranch& root) {
+    auto& e = static_cast<CDisplayBranch&>(*root.children[0]);
+    auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
+    pHeapBranch->pAppend(std::make_unique<CDisplayNode>("h", nullptr));
+    e.pAppend(std::move(pHeapBranch));
+    // Into the empty list of a built branch, and shared labels on new boxes.
+    auto& f = static_cast<CDisplayBranch&>(*root.children[1]);
+    f.pAppend(root.pMakeBranch(e, nullptr));
+    f.pAppend(root.pMakeLeaf("", nullptr));
+    auto* const pLate =
+        static_cast<CDisplayBranch*>(root.pAppend(root.pMakeBranch("L", nullptr)));
+    for (int i = 0; i < 1000; ++i) pLate->pAppend(root.pMakeLeaf(std::to_string(i), nullptr));
+    pLate->pAppend(std::make_unique<CDisplayNode>(std::string(100, 'q'), nullptr));
+    return pLate;
+  };
   auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
-  auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
-  auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
-  pHeapBranch->pAppend(std::make_unique<CDisplayNode>("h", nullptr));
-  e.pAppend(std::move(pHeapBranch));
-  auto* const pLate =
-      static_cast<CDisplayBranch*>(pDisplay->pAppend(pDisplay->pMakeBranch("L", nullptr)));
+  const auto pHeap = pBuildDisplayTree(pRoot.get(), text.atoms, true, false);
+  const CDisplayBranch* const pLate = vAppendLate(*pDisplay);
+  vAppendLate(*pHeap);
   EXPECT_EQ(pLate->nStore, BOX_STORE_ARENA);
-  for (int i = 0; i < 1000; ++i) pLate->pAppend(pDisplay->pMakeLeaf(std::to_string(i), nullptr));
-  pLate->pAppend(std::make_unique<CDisplayNode>(std::string(100, 'q'), nullptr));
-  EXPECT_EQ(strPrintDisplayTree(*pDisplay).substr(0, 40), "E\n  [1]\n  [2]\n  H\n    [h]\nL\n  [0]\n  [1]\n");
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay).substr(0, 51),
+            "E\n  [1]\n  [2]\n  H\n    [h]\nF\n  E\n  []\nL\n  [0]\n  [1]\n");
   EXPECT_EQ(pLate->children.size(), 1001u);
+  EXPECT_EQ(strBoxes(*pDisplay), strBoxes(*pHeap));
+  EXPECT_EQ(strPrintDisplayTree(*pDisplay), strPrintDisplayTree(*pHeap));
   pDisplay.reset();
 }

@@ -17,7 +17,7 @@ std::string strPlaced(const CParseTreeLayout& layout) {
   std::string strOut;
   for (const CPlacedBox& box : layout.boxes()) {
     if (!strOut.empty()) strOut += ' ';
-    strOut += box.pNode->strLabel + ':' + std::to_string(box.nColumn) + '/' +
+    strOut += std::string(box.pNode->strLabel()) + ':' + std::to_string(box.nColumn) + '/' +
               std::to_string(box.nLevel) + '/' + std::to_string(box.nSpan);
   }
   return strOut;
@@ -28,7 +28,7 @@ std::string strVisible(const std::vector<CVisibleBox>& visible) {
   std::string strOut;
   for (const CVisibleBox& box : visible) {
     if (!strOut.empty()) strOut += ' ';
-    strOut += box.place.pNode->strLabel;
+    strOut += box.place.pNode->strLabel();
     if (box.nTint != TINT_NORMAL) strOut += '*' + std::to_string(box.nTint);
   }
   return strOut;
@@ -361,8 +361,8 @@ TEST(CParseTreeLayout, AWideBoxEntersOnlyItsVisibleColumns) {
   layout.vCollectVisible(origin, 500, 300, nullptr, visible);
   ASSERT_EQ(visible.size(), 11u);
   EXPECT_EQ(visible[0].place.pNode, pWide);
-  EXPECT_EQ(visible[1].place.pNode->strLabel, "50000");
-  EXPECT_EQ(visible[10].place.pNode->strLabel, "50009");
+  EXPECT_EQ(visible[1].place.pNode->strLabel(), "50000");
+  EXPECT_EQ(visible[10].place.pNode->strLabel(), "50009");
   CBoxGrid grid;
   vRecordPaint(visible, origin, 500, 300, grid);
   EXPECT_EQ(grid.size(), 10u);

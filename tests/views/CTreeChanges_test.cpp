@@ -56,7 +56,7 @@ std::string strMarked(const CDisplayBranch& root) {
     }
     if (frame.nNext > 0) out += " ";
     const CDisplayNode& node = *frame.pBranch->children[frame.nNext++];
-    out += node.strLabel + (node.bChanged ? "!" : "");
+    out += std::string(node.strLabel()) + (node.bChanged ? "!" : "");
     if (node.bLeaf) continue;
     out += "{";
     stack.push_back({&static_cast<const CDisplayBranch&>(node), 0});  // invalidates frame

@@ -31,7 +31,7 @@ std::string strMatches(CDisplayBranch& root, const CTreeFind& find) {
   for (const CDisplayNode* const pMatch : find.matches()) {
     const auto it = std::find(order.begin(), order.end(), pMatch);
     if (!strOut.empty()) strOut += ' ';
-    strOut += pMatch->strLabel + '@' + std::to_string(it - order.begin());
+    strOut += std::string(pMatch->strLabel()) + '@' + std::to_string(it - order.begin());
   }
   return strOut;
 }

@@ -39,7 +39,7 @@ std::string strSpans(const CDisplayBranch& branch) {
   std::string out;
   for (const auto& pChild : branch.children) {
     CSampleSpan span;
-    out += (out.empty() ? "" : " ") + pChild->strLabel;
+    out += (out.empty() ? "" : " ") + std::string(pChild->strLabel());
     out += bSpanOfBox(*pChild, span)
                ? "[" + std::to_string(span.nStart) + "," + std::to_string(span.nEnd) + ")"
                : "[-]";
@@ -53,7 +53,7 @@ std::string strLabelAt(const CDisplayBranch& root, int nOffset) {
   if (pBox == nullptr) return "-";
   CSampleSpan span;
   bSpanOfBox(*pBox, span);
-  return pBox->strLabel + "@" + std::to_string(span.nStart);
+  return std::string(pBox->strLabel()) + "@" + std::to_string(span.nStart);
 }
 
 }  // namespace
@@ -134,7 +134,9 @@ TEST(CTreeNavigation, StepsMoveAmongTheBoxesThatShow) {
   CDisplayNode* const c = b.children[1].get();
   CDisplayNode* const w = a.children[3].get();
   CDisplayNode* const f = pRoot->children[1].get();
-  const auto label = [](const CDisplayNode* p) { return p ? p->strLabel : std::string("-"); };
+  const auto label = [](const CDisplayNode* p) {
+    return p ? std::string(p->strLabel()) : std::string("-");
+  };
   const struct {
     CDisplayNode* pFrom;
     const char* pszParent;
@@ -152,7 +154,7 @@ TEST(CTreeNavigation, StepsMoveAmongTheBoxesThatShow) {
       {f, "-", "-", "A", "-"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.pFrom->strLabel);
+    SCOPED_TRACE(row.pFrom->strLabel());
     EXPECT_EQ(label(pStepFrom(*pRoot, row.pFrom, ETreeStep::Parent)), row.pszParent);
     EXPECT_EQ(label(pStepFrom(*pRoot, row.pFrom, ETreeStep::FirstChild)), row.pszChild);
     EXPECT_EQ(label(pStepFrom(*pRoot, row.pFrom, ETreeStep::PreviousSibling)), row.pszPrevious);
