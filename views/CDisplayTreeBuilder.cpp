@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch,
                                            CAtomNames& names) {
-  return root.pMakeBranch(names.strName(branch.nAtmType), &branch);
+  return root.pMakeBranch(names.strName(branch.nGetAtmType()), &branch);
 }
 
 std::unique_ptr<CDisplayNode> pLeafBox(CDisplayBranch& root, const cxaParseNode& leaf) {
@@ -27,7 +27,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   bool bParseTreeViewActive, bool bArena) {
   if (!bParseTreeViewActive || pRoot == nullptr) return nullptr;
   CAtomNames names(atoms);
-  auto pDisplayRoot = CDisplayBranch::pNewRoot(names.strName(pRoot->nAtmType), pRoot, bArena);
+  auto pDisplayRoot = CDisplayBranch::pNewRoot(names.strName(pRoot->nGetAtmType()), pRoot, bArena);
 
   // One frame per branch being filled; a child branch is filled before the
   // walk of its parent goes on, as a recursive build would do it. The boxes
@@ -56,9 +56,9 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     }
     const cxaTreeItem* const pChild = frame.pNext;
     frame.pNext = pChild->pNext;
-    if (pChild->nKind != TREE_ITEM_BRANCH) {
+    if (pChild->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
-      if (leaf.pToken != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
+      if (leaf.pGetToken() != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
