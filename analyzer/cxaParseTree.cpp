@@ -3,6 +3,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/ctkErrors.h"
@@ -28,7 +31,7 @@ class cxaItemArena {
     if (m_blocks.nRoom() < sizeof(Item)) m_blocks.vNewBlock();
     Item* const pItem = new (m_blocks.pFree) Item(std::forward<Args>(args)...);
     m_blocks.pFree += sizeof(Item);
-    pItem->nStore = nStore;
+    pItem->vSetStore(nStore);
     return pItem;
   }
 
@@ -50,7 +53,40 @@ class cxaItemArena {
   Blocks m_blocks{this};
 };
 
+// The word's free low bits hold only as long as what it points at is 8-aligned,
+// and kinds and stores fit one and two of them.
+static_assert(!std::is_same_v<cxaItemWord, cxaPackedItemWord> ||
+              (alignof(cxToken) >= 8 && alignof(cxaBranchShape) >= 8));
+static_assert(TREE_ITEM_BRANCH <= 1 && TREE_ITEM_LEAF <= 1 && TREE_STORE_OWNER <= 3);
+static_assert(sizeof(void*) != 8 || (sizeof(cxaParseNode) == 32 && sizeof(cxaParseBranch) == 48));
+
 namespace {
+
+// Every shape ever asked for, for the life of the process. unordered_set
+// nodes never move, so the addresses handed out stay valid. Made once and
+// never destroyed, so that trees freed during exit still find their shapes.
+class cxaShapeTable {
+ public:
+  const cxaBranchShape* pFind(const cxaBranchShape& shape) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return &*m_shapes.insert(shape).first;
+  }
+
+  static std::size_t nHash(const cxaBranchShape& s) {
+    std::uint64_t n = static_cast<std::uint32_t>(s.nAtmType);
+    n = n * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(s.nIDValue);
+    n = n * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(s.nPrio);
+    n = n * 0x9E3779B97F4A7C15ull + (s.bLeftRec ? 1u : 0u) + (s.bRightRec ? 2u : 0u);
+    return static_cast<std::size_t>(n ^ (n >> 29));
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const cxaBranchShape& s) const { return nHash(s); }
+  };
+  std::mutex m_mutex;
+  std::unordered_set<cxaBranchShape, Hash> m_shapes;
+};
 
 // Destroys a chain linked by pNext together with everything below it. Each
 // branch's children are spliced in front of the rest of the chain before the
@@ -60,7 +96,7 @@ void vDestroyChain(cxaTreeItem* pItem) {
   while (pItem != nullptr) {
     cxaTreeItem* const pDoomed = pItem;
     pItem = pItem->pNext;
-    if (pDoomed->nKind == TREE_ITEM_BRANCH) {
+    if (pDoomed->bIsBranch()) {
       auto* const pBranch = static_cast<cxaParseBranch*>(pDoomed);
       if (pBranch->pFirst != nullptr) {
         pBranch->pLast->pNext = pItem;
@@ -76,9 +112,9 @@ void vDestroyChain(cxaTreeItem* pItem) {
 // in its tree. (A heap parent inside an arena tree has told it already.)
 // Items never move between two trees.
 void vAdopt(const cxaParseBranch* pParent, const cxaTreeItem* pItem) {
-  if (pParent->nStore == TREE_STORE_HEAP) return;
+  if (pParent->nGetStore() == TREE_STORE_HEAP) return;
   cxaItemArena* const pArena = cxaItemArena::pOf(pParent);
-  if (pItem->nStore == TREE_STORE_HEAP) {
+  if (pItem->nGetStore() == TREE_STORE_HEAP) {
     pArena->bForeign = true;
   } else {
     assert(cxaItemArena::pOf(pItem) == pArena && "items never move between trees");
@@ -86,8 +122,8 @@ void vAdopt(const cxaParseBranch* pParent, const cxaTreeItem* pItem) {
 }
 
 bool bIsPlaceholderLeaf(const cxaTreeItem* pItem) {
-  return pItem != nullptr && pItem->nKind != TREE_ITEM_BRANCH &&
-         static_cast<const cxaParseNode*>(pItem)->pToken == nullptr;
+  return pItem != nullptr && pItem->bIsLeaf() &&
+         static_cast<const cxaParseNode*>(pItem)->bIsPlaceholder();
 }
 
 // Puts pItem into the place described by parent and neighbours.
@@ -110,6 +146,21 @@ void vLinkInto(cxaTreeItem* pItem, cxaParseBranch* pParent, cxaTreeItem* pPrev,
 
 }  // namespace
 
+// ---- cxaBranchShape ----
+
+// A tree asks for a shape per branch, nearly always one of a handful: a small
+// cache per thread answers without taking the table's lock.
+const cxaBranchShape* cxaBranchShape::pIntern(std::int32_t nAtom, std::int32_t nId,
+                                              std::int32_t nPriority, bool bLeft, bool bRight) {
+  static cxaShapeTable* const pTable = new cxaShapeTable;
+  constexpr std::size_t kCacheSlots = 64;
+  thread_local const cxaBranchShape* apCache[kCacheSlots] = {};
+  const cxaBranchShape shape{nAtom, nId, nPriority, bLeft, bRight};
+  const cxaBranchShape*& pSlot = apCache[cxaShapeTable::nHash(shape) % kCacheSlots];
+  if (pSlot == nullptr || !(*pSlot == shape)) pSlot = pTable->pFind(shape);
+  return pSlot;
+}
+
 // ---- cxaTreeItem ----
 
 // Out of line: inlined, the compiler would pair the global new it sees with
@@ -117,8 +168,9 @@ void vLinkInto(cxaTreeItem* pItem, cxaParseBranch* pParent, cxaTreeItem* pPrev,
 void* cxaTreeItem::operator new(std::size_t nBytes) { return ::operator new(nBytes); }
 
 void cxaTreeItem::operator delete(cxaTreeItem* pItem, std::destroying_delete_t) {
-  const bool bBranch = pItem->nKind == TREE_ITEM_BRANCH;
-  if (pItem->nStore == TREE_STORE_HEAP) {
+  const bool bBranch = pItem->bIsBranch();
+  const std::uint8_t nStore = pItem->nGetStore();
+  if (nStore == TREE_STORE_HEAP) {
     if (bBranch) {
       auto* const pBranch = static_cast<cxaParseBranch*>(pItem);
       pBranch->~cxaParseBranch();
@@ -133,7 +185,7 @@ void cxaTreeItem::operator delete(cxaTreeItem* pItem, std::destroying_delete_t) 
   // Arena items hold nothing but links: only heap items below need a walk.
   cxaItemArena* const pArena = cxaItemArena::pOf(pItem);
   if (bBranch && pArena->bForeign) static_cast<cxaParseBranch*>(pItem)->~cxaParseBranch();
-  if (pItem->nStore == TREE_STORE_OWNER) delete pArena;
+  if (nStore == TREE_STORE_OWNER) delete pArena;
 }
 
 // ---- cxaItemRun ----
@@ -157,24 +209,15 @@ cxaItemRun& cxaItemRun::operator=(cxaItemRun&& other) noexcept {
 
 // ---- cxaParseBranch ----
 
-cxaParseBranch::cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority,
-                               bool bLeft, bool bRight)
-    : cxaParseItem(TREE_ITEM_BRANCH),
-      bLeftRec(bLeft),
-      bRightRec(bRight),
-      nAtmType(nAtom),
-      nIDValue(nId),
-      nPrio(nPriority) {}
-
 std::unique_ptr<cxaParseBranch> cxaParseBranch::pMakeBeside(const cxaTreeItem& sameTree,
                                                             std::int32_t nAtom, std::int32_t nId,
                                                             std::int32_t nPriority, bool bLeft,
                                                             bool bRight) {
-  if (sameTree.nStore == TREE_STORE_HEAP) {
-    return std::make_unique<cxaParseBranch>(nAtom, nId, nPriority, bLeft, bRight);
-  }
-  return std::unique_ptr<cxaParseBranch>(cxaItemArena::pOf(&sameTree)->pMake<cxaParseBranch>(
-      TREE_STORE_ARENA, nAtom, nId, nPriority, bLeft, bRight));
+  const cxaBranchShape* const pShape =
+      cxaBranchShape::pIntern(nAtom, nId, nPriority, bLeft, bRight);
+  if (sameTree.nGetStore() == TREE_STORE_HEAP) return std::make_unique<cxaParseBranch>(pShape);
+  return std::unique_ptr<cxaParseBranch>(
+      cxaItemArena::pOf(&sameTree)->pMake<cxaParseBranch>(TREE_STORE_ARENA, pShape));
 }
 
 cxaParseBranch::~cxaParseBranch() {
@@ -276,29 +319,41 @@ void cxaParseBranch::vExchange(cxaTreeItem* pA, cxaTreeItem* pB) {
 // ---- cxaParseItem ----
 
 bool cxaParseItem::bIsPlaceholder() const {
-  return nKind != TREE_ITEM_BRANCH && static_cast<const cxaParseNode*>(this)->bIsPlaceholder();
+  return bIsLeaf() && static_cast<const cxaParseNode*>(this)->bIsPlaceholder();
 }
 std::int32_t cxaParseItem::nGetAtmType() const {
-  return nKind == TREE_ITEM_BRANCH ? static_cast<const cxaParseBranch*>(this)->nAtmType
-                                   : static_cast<const cxaParseNode*>(this)->nGetAtmType();
+  return bIsBranch() ? static_cast<const cxaParseBranch*>(this)->nGetAtmType()
+                     : static_cast<const cxaParseNode*>(this)->nGetAtmType();
 }
 std::int32_t cxaParseItem::nGetIDValue() const {
-  return nKind == TREE_ITEM_BRANCH ? static_cast<const cxaParseBranch*>(this)->nIDValue
-                                   : static_cast<const cxaParseNode*>(this)->nGetIDValue();
+  return bIsBranch() ? static_cast<const cxaParseBranch*>(this)->nGetIDValue()
+                     : static_cast<const cxaParseNode*>(this)->nGetIDValue();
 }
 const char* cxaParseItem::pszGetText() const {
-  return nKind == TREE_ITEM_BRANCH ? nullptr : static_cast<const cxaParseNode*>(this)->pszGetText();
+  return bIsBranch() ? nullptr : static_cast<const cxaParseNode*>(this)->pszGetText();
 }
 std::int32_t cxaParseItem::nGetExtra() const {
-  return nKind == TREE_ITEM_BRANCH ? 0 : static_cast<const cxaParseNode*>(this)->nGetExtra();
+  return bIsBranch() ? 0 : static_cast<const cxaParseNode*>(this)->nGetExtra();
 }
 
 // ---- cxaParseNode ----
 
-std::int32_t cxaParseNode::nGetAtmType() const { return pToken ? pToken->nAtmType : 0; }
-std::int32_t cxaParseNode::nGetIDValue() const { return pToken ? pToken->nIDValue : 0; }
-const char* cxaParseNode::pszGetText() const { return pToken ? pToken->pszText : nullptr; }
-std::int32_t cxaParseNode::nGetExtra() const { return pToken ? pToken->nExtra : 0; }
+std::int32_t cxaParseNode::nGetAtmType() const {
+  const cxToken* const pToken = pGetToken();
+  return pToken ? pToken->nAtmType : 0;
+}
+std::int32_t cxaParseNode::nGetIDValue() const {
+  const cxToken* const pToken = pGetToken();
+  return pToken ? pToken->nIDValue : 0;
+}
+const char* cxaParseNode::pszGetText() const {
+  const cxToken* const pToken = pGetToken();
+  return pToken ? pToken->pszText : nullptr;
+}
+std::int32_t cxaParseNode::nGetExtra() const {
+  const cxToken* const pToken = pGetToken();
+  return pToken ? pToken->nExtra : 0;
+}
 
 // ---- cxaParseTree ----
 
@@ -315,14 +370,13 @@ cxaParseTree::cxaParseTree(bool bArena) {
 
 cxaParseTree::~cxaParseTree() = default;
 
-cxaParseBranch* cxaParseTree::pNewBranch(std::int32_t nAtmType, std::int32_t nIDValue,
-                                         std::int32_t nPrio, bool bLeftRec, bool bRightRec) {
+cxaParseBranch* cxaParseTree::pNewBranch(const cxaBranchShape* pShape) {
   assert(pRoot && "the root was taken out of the holder");
-  if (m_pArena == nullptr) return new cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+  if (m_pArena == nullptr) return new cxaParseBranch(pShape);
   // A second turn always gets a whole block.
   do m_pArena->vTakeRoom(m_pFree, m_pEnd);
   while (!bRoomFor(sizeof(cxaParseBranch)));
-  return pPlaced(new (m_pFree) cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec));
+  return pPlaced(new (m_pFree) cxaParseBranch(pShape));
 }
 
 cxaParseNode* cxaParseTree::pNewLeaf(cxToken* pToken) {
@@ -356,7 +410,7 @@ bool cxaChildIterator::bStep(bool& bMoved) {
     if (m_pCurrent != nullptr) m_pCurrent = m_pCurrent->pNext;
     while (m_pCurrent == nullptr) {
       const cxaTreeItem* const pSibling = m_pBranch->pNext;
-      if (pSibling == nullptr || pSibling->nKind != TREE_ITEM_BRANCH) return false;
+      if (pSibling == nullptr || pSibling->bIsLeaf()) return false;
       m_pBranch = static_cast<const cxaParseBranch*>(pSibling);
       m_pCurrent = m_pBranch->pFirst;
       bMoved = true;
@@ -368,9 +422,9 @@ bool cxaChildIterator::bStep(bool& bMoved) {
 bool cxaChildIterator::bAdvance() {
   if (m_pCurrent == nullptr) return false;
   bool bMoved = false;
-  if (m_pCurrent->nKind != TREE_ITEM_BRANCH) return bStep(bMoved);
+  if (m_pCurrent->bIsLeaf()) return bStep(bMoved);
   for (;;) {
     if (!bStep(bMoved)) return false;
-    if (bMoved || m_pCurrent->nKind != TREE_ITEM_BRANCH) return true;
+    if (bMoved || m_pCurrent->bIsLeaf()) return true;
   }
 }

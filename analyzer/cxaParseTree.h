@@ -16,14 +16,17 @@
 // out of an arena tree lives in the arena's memory: it must not be put into
 // another tree nor outlive the root.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 struct cxToken;
 class cxaParseBranch;
 
+// Kinds fit one bit and stores two of the item word (cxaPackedItemWord).
 enum : std::uint8_t {
   TREE_ITEM_BRANCH = 0,
   TREE_ITEM_LEAF = 1,
@@ -42,12 +45,55 @@ enum : std::int32_t {
   BRANCH_ID_REBALANCED = -2,   // id value of branches made by rebalancing
 };
 
+// An item's kind, its store and its one pointer of its own (a leaf's token, a
+// branch's shape) in one word. Both pointees are 8-byte aligned, so the three
+// low bits of the pointer are free for the kind (bit 0) and the store (bits 1
+// and 2); this needs no assumption about how many address bits are in use.
+// Where pointers are narrower than 8 bytes, cxaPlainItemWord gives kind and
+// store bytes of their own instead.
+class cxaPackedItemWord {
+ public:
+  cxaPackedItemWord(std::uint8_t nKind, const void* pTarget) noexcept
+      : m_nBits(reinterpret_cast<std::uintptr_t>(pTarget) | nKind) {
+    assert((reinterpret_cast<std::uintptr_t>(pTarget) & kTagMask) == 0 && "target not 8-aligned");
+  }
+
+  std::uint8_t nKind() const { return static_cast<std::uint8_t>(m_nBits & 1); }
+  std::uint8_t nStore() const { return static_cast<std::uint8_t>((m_nBits >> 1) & 3); }
+  void vSetStore(std::uint8_t nStore) {
+    m_nBits = (m_nBits & ~std::uintptr_t{6}) | (std::uintptr_t{nStore} << 1);
+  }
+  void* pTarget() const { return reinterpret_cast<void*>(m_nBits & ~kTagMask); }
+
+ private:
+  static constexpr std::uintptr_t kTagMask = 7;
+  std::uintptr_t m_nBits;
+};
+
+class cxaPlainItemWord {
+ public:
+  cxaPlainItemWord(std::uint8_t nKind, const void* pTarget) noexcept
+      : m_pTarget(const_cast<void*>(pTarget)), m_nKind(nKind) {}
+
+  std::uint8_t nKind() const { return m_nKind; }
+  std::uint8_t nStore() const { return m_nStore; }
+  void vSetStore(std::uint8_t nStore) { m_nStore = nStore; }
+  void* pTarget() const { return m_pTarget; }
+
+ private:
+  void* m_pTarget;
+  std::uint8_t m_nKind;
+  std::uint8_t m_nStore = TREE_STORE_HEAP;
+};
+
+using cxaItemWord = std::conditional_t<sizeof(void*) == 8, cxaPackedItemWord, cxaPlainItemWord>;
+
 // Base of every item: the kind and the links that place it in a child list.
 // Items have no virtual functions: the kind tells them apart, and a pointer
 // less per item is 16 bytes less per token.
 class cxaTreeItem {
  public:
-  explicit cxaTreeItem(std::uint8_t nItemKind) : nKind(nItemKind) {}
+  cxaTreeItem(std::uint8_t nItemKind, const void* pTarget) noexcept : m_word(nItemKind, pTarget) {}
   // Does not unlink: take an item out of its list before destroying it.
   ~cxaTreeItem() = default;
   cxaTreeItem(const cxaTreeItem&) = delete;
@@ -62,15 +108,25 @@ class cxaTreeItem {
   static void* operator new(std::size_t nBytes);
   static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
-  bool bIsBranch() const { return nKind == TREE_ITEM_BRANCH; }
-  bool bIsLeaf() const { return nKind != TREE_ITEM_BRANCH; }
+  bool bIsBranch() const { return m_word.nKind() == TREE_ITEM_BRANCH; }
+  bool bIsLeaf() const { return m_word.nKind() != TREE_ITEM_BRANCH; }
+  // One of TREE_STORE_*.
+  std::uint8_t nGetStore() const { return m_word.nStore(); }
 
   cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
   cxaTreeItem* pPrev = nullptr;
   cxaTreeItem* pNext = nullptr;
-  // Last, so that a branch's small fields fill the padding behind them.
-  std::uint8_t nKind;
-  std::uint8_t nStore = TREE_STORE_HEAP;
+
+ protected:
+  void* pTarget() const { return m_word.pTarget(); }
+
+ private:
+  // Only the places that put items into an arena say so.
+  friend class cxaItemArena;
+  friend class cxaParseTree;
+  void vSetStore(std::uint8_t nStore) { m_word.vSetStore(nStore); }
+
+  cxaItemWord m_word;
 };
 
 // What the views and the properties dialogs ask of any item.
@@ -111,10 +167,32 @@ class cxaItemRun {
   cxaTreeItem* m_pLast = nullptr;
 };
 
+// What a branch takes from the rule alternative it was made for. Every
+// branch of one alternative has the same, so branches share one interned
+// copy instead of holding 14 bytes each; a shape, once made, lives as long as
+// the process, so trees may outlive whoever made them.
+struct alignas(8) cxaBranchShape {
+  std::int32_t nAtmType;
+  std::int32_t nIDValue;  // custom id of the alternative; BRANCH_ID_ROOT, BRANCH_ID_REBALANCED
+  std::int32_t nPrio;     // "Prec.Prio"; BRANCH_PRIO_NONE without a rule definition
+  bool bLeftRec;
+  bool bRightRec;
+
+  bool operator==(const cxaBranchShape&) const = default;
+
+  // The one copy of these values; safe from any thread.
+  static const cxaBranchShape* pIntern(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority,
+                                       bool bLeft, bool bRight);
+};
+
 class cxaParseBranch final : public cxaParseItem {
  public:
   cxaParseBranch(std::int32_t nAtom, std::int32_t nId, std::int32_t nPriority, bool bLeft,
-                 bool bRight);
+                 bool bRight)
+      : cxaParseBranch(cxaBranchShape::pIntern(nAtom, nId, nPriority, bLeft, bRight)) {}
+  // Does not take ownership: shapes are interned.
+  explicit cxaParseBranch(const cxaBranchShape* pShape) noexcept
+      : cxaParseItem(TREE_ITEM_BRANCH, pShape) {}
   // Destroys every child, first to last, without recursing into the depth.
   ~cxaParseBranch();
   // A new free branch in the same store as pSameTree's tree: in its arena,
@@ -124,9 +202,13 @@ class cxaParseBranch final : public cxaParseItem {
                                                      std::int32_t nPriority, bool bLeft,
                                                      bool bRight);
 
+  const cxaBranchShape& shape() const { return *static_cast<const cxaBranchShape*>(pTarget()); }
   bool bIsPlaceholder() const { return false; }
-  std::int32_t nGetAtmType() const { return nAtmType; }
-  std::int32_t nGetIDValue() const { return nIDValue; }
+  std::int32_t nGetAtmType() const { return shape().nAtmType; }
+  std::int32_t nGetIDValue() const { return shape().nIDValue; }
+  std::int32_t nGetPrio() const { return shape().nPrio; }
+  bool bIsLeftRec() const { return shape().bLeftRec; }
+  bool bIsRightRec() const { return shape().bRightRec; }
   const char* pszGetText() const { return nullptr; }
   std::int32_t nGetExtra() const { return 0; }
 
@@ -150,29 +232,23 @@ class cxaParseBranch final : public cxaParseItem {
   // parent and neighbours.
   static void vExchange(cxaTreeItem* pA, cxaTreeItem* pB);
 
-  // In this order a branch takes 56 bytes: the first three sit in the item's
-  // padding. One branch stands for about every second token.
-  bool bLeftRec;
-  bool bRightRec;
-  std::int32_t nAtmType;
+  // A branch takes 48 bytes; one stands for about every second token.
   cxaTreeItem* pFirst = nullptr;
   cxaTreeItem* pLast = nullptr;
-  std::int32_t nIDValue;   // custom id of the alternative; BRANCH_ID_ROOT, BRANCH_ID_REBALANCED
-  std::int32_t nPrio;      // "Prec.Prio"; BRANCH_PRIO_NONE without a rule definition
 };
 
 class cxaParseNode final : public cxaParseItem {
  public:
   // Does not take ownership of the token; nullptr makes a placeholder.
-  explicit cxaParseNode(cxToken* pTok) : cxaParseItem(TREE_ITEM_LEAF), pToken(pTok) {}
+  explicit cxaParseNode(cxToken* pTok) noexcept : cxaParseItem(TREE_ITEM_LEAF, pTok) {}
 
-  bool bIsPlaceholder() const { return pToken == nullptr; }
+  // The token sits in the item's word: a leaf takes 32 bytes.
+  cxToken* pGetToken() const { return static_cast<cxToken*>(pTarget()); }
+  bool bIsPlaceholder() const { return pTarget() == nullptr; }
   std::int32_t nGetAtmType() const;
   std::int32_t nGetIDValue() const;
   const char* pszGetText() const;
   std::int32_t nGetExtra() const;
-
-  cxToken* pToken;
 };
 
 // Builds a tree top-down, as the parse result walks its events. The caller
@@ -194,10 +270,10 @@ class cxaParseTree {
   // Appends a branch to the current one and makes it current.
   cxaParseBranch* pOpenBranch(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
                               bool bLeftRec, bool bRightRec) {
-    cxaParseBranch* const pBranch =
-        bRoomFor(sizeof(cxaParseBranch))
-            ? pPlaced(new (m_pFree) cxaParseBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec))
-            : pNewBranch(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+    const cxaBranchShape* const pShape = pShapeOf(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+    cxaParseBranch* const pBranch = bRoomFor(sizeof(cxaParseBranch))
+                                        ? pPlaced(new (m_pFree) cxaParseBranch(pShape))
+                                        : pNewBranch(pShape);
     vAppendToCurrent(pBranch);
     m_pCurrent = pBranch;
     return pBranch;
@@ -229,7 +305,7 @@ class cxaParseTree {
   template <typename Item>
   Item* pPlaced(Item* pItem) {
     static_assert(sizeof(Item) % 8 == 0);
-    pItem->nStore = TREE_STORE_ARENA;
+    pItem->vSetStore(TREE_STORE_ARENA);
     m_pFree += sizeof(Item);
     return pItem;
   }
@@ -244,9 +320,21 @@ class cxaParseTree {
     }
     pParent->pLast = pItem;
   }
+  // A tree has a handful of alternatives: the shapes met last, by atom and
+  // id, spare the out-of-line interning for nearly every branch.
+  const cxaBranchShape* pShapeOf(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
+                                 bool bLeftRec, bool bRightRec) {
+    const std::uint32_t nKey =
+        static_cast<std::uint32_t>(nAtmType) * 8 + static_cast<std::uint32_t>(nIDValue);
+    const cxaBranchShape*& pSlot = m_apShapes[nKey % kShapeSlots];
+    const cxaBranchShape shape{nAtmType, nIDValue, nPrio, bLeftRec, bRightRec};
+    if (pSlot == nullptr || !(*pSlot == shape)) {
+      pSlot = cxaBranchShape::pIntern(nAtmType, nIDValue, nPrio, bLeftRec, bRightRec);
+    }
+    return pSlot;
+  }
   // Out of line: the item in a fresh block of the arena, or on the heap.
-  cxaParseBranch* pNewBranch(std::int32_t nAtmType, std::int32_t nIDValue, std::int32_t nPrio,
-                             bool bLeftRec, bool bRightRec);
+  cxaParseBranch* pNewBranch(const cxaBranchShape* pShape);
   cxaParseNode* pNewLeaf(cxToken* pToken);
   [[noreturn]] static void vThrowNoOpenBranch();
 
@@ -255,6 +343,8 @@ class cxaParseTree {
   // The rest of the arena block the holder fills; both nullptr for heap items.
   char* m_pFree = nullptr;
   char* m_pEnd = nullptr;
+  static constexpr std::size_t kShapeSlots = 16;
+  const cxaBranchShape* m_apShapes[kShapeSlots] = {};
 };
 
 // Walks the children of a branch as rebalancing reads them: placeholders are

@@ -10,13 +10,13 @@
 namespace {
 
 cxaParseBranch* pAsBranch(cxaTreeItem* pItem) {
-  if (pItem == nullptr || pItem->nKind != TREE_ITEM_BRANCH) return nullptr;
+  if (pItem == nullptr || pItem->bIsLeaf()) return nullptr;
   return static_cast<cxaParseBranch*>(pItem);
 }
 
 bool bIsRuleBranch(cxaTreeItem* pItem, std::int32_t nRuleAtom) {
   const cxaParseBranch* const pBranch = pAsBranch(pItem);
-  return pBranch != nullptr && pBranch->nAtmType == nRuleAtom;
+  return pBranch != nullptr && pBranch->nGetAtmType() == nRuleAtom;
 }
 
 bool bOnlyChildIsPlaceholder(const cxaParseBranch* pBranch) {
@@ -55,18 +55,20 @@ cxaParseBranch* pLift(cxaParseBranch* pP, std::int32_t nPrio, const cxaParseBran
   for (;;) {
     cxaParseBranch* const pU = pX->pParent;
     assert(pU != nullptr && "the stop branch is an ancestor of P");
-    if (pU == pStop || nPrio < pU->nPrio) break;
-    if (nPrio == pU->nPrio) return pU;
+    if (pU == pStop || nPrio < pU->nGetPrio()) break;
+    if (nPrio == pU->nGetPrio()) return pU;
     pX = pU;
   }
-  return pWrap(pX, cxaParseBranch::pMakeBeside(*pP, pP->nAtmType, BRANCH_ID_REBALANCED, nPrio,
+  return pWrap(pX, cxaParseBranch::pMakeBeside(*pP, pP->nGetAtmType(), BRANCH_ID_REBALANCED, nPrio,
                                                false, false));
 }
 
 // P's trailing placeholder takes C's first child. True when C is left empty
 // but for the placeholder and has been destroyed.
 bool bMergeRight(cxaParseBranch* pP, cxaParseBranch* pC) {
-  if (!pP->bRightRec || !(pP->nPrio < pC->nPrio) || !pP->bLastChildIsPlaceholder()) return false;
+  if (!pP->bIsRightRec() || !(pP->nGetPrio() < pC->nGetPrio()) || !pP->bLastChildIsPlaceholder()) {
+    return false;
+  }
   if (pC->pFirst == nullptr) return false;
   cxaParseBranch::vExchange(pP->pLast, pC->pFirst);
   if (!bOnlyChildIsPlaceholder(pC)) return false;
@@ -77,7 +79,9 @@ bool bMergeRight(cxaParseBranch* pP, cxaParseBranch* pC) {
 // C's leading placeholder takes P's last child. True when P is left empty
 // but for the placeholder and has been destroyed.
 bool bMergeLeft(cxaParseBranch* pP, cxaParseBranch* pC) {
-  if (!pC->bLeftRec || !(pP->nPrio > pC->nPrio) || !pC->bFirstChildIsPlaceholder()) return false;
+  if (!pC->bIsLeftRec() || !(pP->nGetPrio() > pC->nGetPrio()) || !pC->bFirstChildIsPlaceholder()) {
+    return false;
+  }
   if (pP->pLast == nullptr) return false;
   cxaParseBranch::vExchange(pP->pLast, pC->pFirst);
   if (!bOnlyChildIsPlaceholder(pP)) return false;
@@ -88,15 +92,15 @@ bool bMergeLeft(cxaParseBranch* pP, cxaParseBranch* pC) {
 // Equal priorities stay side by side, a tighter C nests inside P, a looser C
 // takes over P's place at the level of its own priority.
 void vPlace(cxaParseBranch* pP, cxaParseBranch* pC) {
-  if (pP->nPrio == pC->nPrio) {
+  if (pP->nGetPrio() == pC->nGetPrio()) {
     vMoveAfter(pC, pP);
     return;
   }
-  if (pC->nPrio < pP->nPrio) {
+  if (pC->nGetPrio() < pP->nGetPrio()) {
     pP->pAppendChild(pC->pParent->pTakeChild(pC));
     return;
   }
-  cxaParseBranch* const pH = pLift(pP, pC->nPrio, pC->pParent);
+  cxaParseBranch* const pH = pLift(pP, pC->nGetPrio(), pC->pParent);
   vMoveAfter(pC, pH);
 }
 
@@ -104,19 +108,19 @@ void vPlace(cxaParseBranch* pP, cxaParseBranch* pC) {
 // new branch of the rule, unless they already sit in one made here.
 void vGroup(cxaParseBranch* pC, std::int32_t nRuleAtom) {
   cxaParseBranch* const pParent = pC->pParent;
-  if (pParent == nullptr || pParent->nIDValue == BRANCH_ID_REBALANCED) return;
+  if (pParent == nullptr || pParent->nGetIDValue() == BRANCH_ID_REBALANCED) return;
   cxaTreeItem* pChainFirst = pC;
   for (cxaTreeItem* p = pC->pPrev; p != nullptr; p = p->pPrev) {
     const cxaParseBranch* const pSibling = pAsBranch(p);
-    if (pSibling == nullptr || pSibling->nAtmType != pC->nAtmType ||
-        pSibling->nPrio != pC->nPrio) {
+    if (pSibling == nullptr || pSibling->nGetAtmType() != pC->nGetAtmType() ||
+        pSibling->nGetPrio() != pC->nGetPrio()) {
       break;
     }
     pChainFirst = p;
   }
   if (pChainFirst == pC) return;
   cxaTreeItem* const pBefore = pChainFirst->pPrev;
-  auto pGroup = cxaParseBranch::pMakeBeside(*pC, nRuleAtom, BRANCH_ID_REBALANCED, pC->nPrio,
+  auto pGroup = cxaParseBranch::pMakeBeside(*pC, nRuleAtom, BRANCH_ID_REBALANCED, pC->nGetPrio(),
                                             false, false);
   pGroup->vAppendRun(pParent->takeRun(pChainFirst, pC));
   if (pBefore != nullptr) {
@@ -193,7 +197,7 @@ void vVisitPostOrder(cxaParseBranch* pRoot, Visit&& visit) {
   stack.push_back({pRoot, pRoot->pFirst});
   while (!stack.empty()) {
     cxaTreeItem* pChild = stack.back().pNextChild;
-    while (pChild != nullptr && pChild->nKind != TREE_ITEM_BRANCH) pChild = pChild->pNext;
+    while (pChild != nullptr && pChild->bIsLeaf()) pChild = pChild->pNext;
     if (pChild != nullptr) {
       stack.back().pNextChild = pChild->pNext;
       auto* const pBranch = static_cast<cxaParseBranch*>(pChild);

@@ -31,7 +31,7 @@ class CBranchLabels {
   }
 
   std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch) {
-    const std::int32_t nAtom = branch.nAtmType;
+    const std::int32_t nAtom = branch.nGetAtmType();
     if (bListed(nAtom) && m_first[static_cast<std::size_t>(nAtom)] != nullptr) {
       return root.pMakeBranch(*m_first[static_cast<std::size_t>(nAtom)], &branch);
     }
@@ -65,8 +65,8 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   bool bParseTreeViewActive, bool bArena) {
   if (!bParseTreeViewActive || pRoot == nullptr) return nullptr;
   CBranchLabels labels(atoms);
-  auto pDisplayRoot = CDisplayBranch::pNewRoot(labels.strName(pRoot->nAtmType), pRoot, bArena);
-  labels.vFirst(pRoot->nAtmType, *pDisplayRoot);
+  auto pDisplayRoot = CDisplayBranch::pNewRoot(labels.strName(pRoot->nGetAtmType()), pRoot, bArena);
+  labels.vFirst(pRoot->nGetAtmType(), *pDisplayRoot);
 
   // One frame per branch being filled; a child branch is filled before the
   // walk of its parent goes on, as a recursive build would do it. The boxes
@@ -93,9 +93,9 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     }
     const cxaTreeItem* const pChild = frame.pNext;
     frame.pNext = pChild->pNext;
-    if (pChild->nKind != TREE_ITEM_BRANCH) {
+    if (pChild->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
-      if (leaf.pToken != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
+      if (leaf.pGetToken() != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);

@@ -30,7 +30,8 @@ const cxaRuleDef* pDefinitionOfBox(const cxAnalyzer& analyzer, const CDisplayNod
   // id rebalancing gives its branches, never names one.
   const cxaRuleDef* pFound = nullptr;
   for (const auto& pDef : analyzer.definitions()) {
-    if (pDef->nCustId == branch.nIDValue && pDef->nRuleAtom == branch.nAtmType && !pDef->bHidden) {
+    if (pDef->nCustId == branch.nGetIDValue() && pDef->nRuleAtom == branch.nGetAtmType() &&
+        !pDef->bHidden) {
       pFound = pDef.get();
     }
   }

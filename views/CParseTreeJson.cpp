@@ -22,10 +22,11 @@ void vAppendEscapedRun(std::string& out, std::string_view run) {
 }
 
 void vWriteBranchHead(std::ostream& out, const cxaParseBranch& branch, CAtomNames& names) {
-  out << "{\"kind\":\"branch\",\"atom\":" << strJsonString(names.strName(branch.nAtmType))
-      << ",\"atomId\":" << branch.nAtmType << ",\"id\":" << branch.nIDValue
-      << ",\"prio\":" << branch.nPrio << ",\"left\":" << (branch.bLeftRec ? "true" : "false")
-      << ",\"right\":" << (branch.bRightRec ? "true" : "false") << ",\"children\":[";
+  out << "{\"kind\":\"branch\",\"atom\":" << strJsonString(names.strName(branch.nGetAtmType()))
+      << ",\"atomId\":" << branch.nGetAtmType() << ",\"id\":" << branch.nGetIDValue()
+      << ",\"prio\":" << branch.nGetPrio()
+      << ",\"left\":" << (branch.bIsLeftRec() ? "true" : "false")
+      << ",\"right\":" << (branch.bIsRightRec() ? "true" : "false") << ",\"children\":[";
 }
 
 void vWriteSpan(std::ostream& out, const cxTokenSpan& span) {
@@ -34,7 +35,7 @@ void vWriteSpan(std::ostream& out, const cxTokenSpan& span) {
 }
 
 void vWriteLeaf(std::ostream& out, const cxaParseNode& leaf, CAtomNames& names) {
-  const cxToken* const pToken = leaf.pToken;
+  const cxToken* const pToken = leaf.pGetToken();
   if (pToken == nullptr) {
     out << "{\"kind\":\"placeholder\"}";
     return;
@@ -119,7 +120,7 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
     if (pItem->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
       vWriteLeaf(out, leaf, names);
-      if (leaf.pToken != nullptr) frames.back().covered.vAdd(leaf.pToken->span);
+      if (leaf.pGetToken() != nullptr) frames.back().covered.vAdd(leaf.pGetToken()->span);
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pItem);

@@ -34,15 +34,15 @@ CPropertiesText propertiesOfBranch(const cxCompiler& engine, const cxaParseBranc
   const std::string* pExpr = nullptr;
   bool bFound = false;
   for (const auto& pDef : engine.analyzer().definitions()) {
-    if (pDef->nCustId != branch.nIDValue) continue;
+    if (pDef->nCustId != branch.nGetIDValue()) continue;
     bFound = true;
     pExpr = pDef->strExpr.get();
   }
   const std::string strInit = bFound && pExpr != nullptr ? *pExpr : std::string("NULL");
   return {"cxaParseBranch Properties",
-          "ID-Value:\t\t" + strNumber("%d", branch.nIDValue) + "\r\nAtmType:\t\t" +
-              strNumber("%d", branch.nAtmType) + "\r\nPrec.Prio:\t\t" +
-              strNumber("%d", branch.nPrio) + "\r\nInit:\t\t" + strInit + "\r\n"};
+          "ID-Value:\t\t" + strNumber("%d", branch.nGetIDValue()) + "\r\nAtmType:\t\t" +
+              strNumber("%d", branch.nGetAtmType()) + "\r\nPrec.Prio:\t\t" +
+              strNumber("%d", branch.nGetPrio()) + "\r\nInit:\t\t" + strInit + "\r\n"};
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const cxToken* pTokenOf(const CDisplayNode& node) {
   if (!node.bLeaf || pItem == nullptr || pItem->bIsBranch() || pItem->bIsPlaceholder()) {
     return nullptr;
   }
-  return static_cast<const cxaParseNode*>(pItem)->pToken;
+  return static_cast<const cxaParseNode*>(pItem)->pGetToken();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 const cxToken* pTokenOf(const CDisplayNode& leaf) {
   const cxaParseItem* const pItem = leaf.pParseNode;
   if (pItem == nullptr || !pItem->bIsLeaf()) return nullptr;
-  return static_cast<const cxaParseNode*>(pItem)->pToken;
+  return static_cast<const cxaParseNode*>(pItem)->pGetToken();
 }
 
 // The first (or last) token below a box, depth first through every branch,

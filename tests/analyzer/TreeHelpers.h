@@ -43,10 +43,10 @@ inline std::string strCompactTreeBy(const cxaParseBranch* pRoot, const BranchLab
       continue;
     }
     const auto* const pLeaf = static_cast<const cxaParseNode*>(pItem);
-    if (pLeaf->pToken == nullptr) {
+    if (pLeaf->pGetToken() == nullptr) {
       out += "_";
     } else {
-      out += pLeaf->pToken->pszText ? pLeaf->pToken->pszText : "<notext>";
+      out += pLeaf->pGetToken()->pszText ? pLeaf->pGetToken()->pszText : "<notext>";
     }
   }
   return out;
@@ -55,7 +55,7 @@ inline std::string strCompactTreeBy(const cxaParseBranch* pRoot, const BranchLab
 // Branches labelled by fnName of their atom, or the atom id without one.
 inline std::string strCompactTree(const cxaParseBranch* pRoot, const AtomName& fnName = nullptr) {
   return strCompactTreeBy(pRoot, [&fnName](const cxaParseBranch& b) {
-    return fnName ? fnName(b.nAtmType) : std::to_string(b.nAtmType);
+    return fnName ? fnName(b.nGetAtmType()) : std::to_string(b.nGetAtmType());
   });
 }
 
@@ -63,11 +63,11 @@ inline std::string strCompactTree(const cxaParseBranch* pRoot, const AtomName& f
 // rebalancing, "@prio" unless the priority is the no-rule value, "<" and ">"
 // for the recursion flags. «E*@10<» is a left-recursive rebalanced branch.
 inline std::string strDetailedLabel(const cxaParseBranch& b, const AtomName& fnName) {
-  std::string s = fnName ? fnName(b.nAtmType) : std::to_string(b.nAtmType);
-  if (b.nIDValue == BRANCH_ID_REBALANCED) s += "*";
-  if (b.nPrio != BRANCH_PRIO_NONE) s += "@" + std::to_string(b.nPrio);
-  if (b.bLeftRec) s += "<";
-  if (b.bRightRec) s += ">";
+  std::string s = fnName ? fnName(b.nGetAtmType()) : std::to_string(b.nGetAtmType());
+  if (b.nGetIDValue() == BRANCH_ID_REBALANCED) s += "*";
+  if (b.nGetPrio() != BRANCH_PRIO_NONE) s += "@" + std::to_string(b.nGetPrio());
+  if (b.bIsLeftRec()) s += "<";
+  if (b.bIsRightRec()) s += ">";
   return s;
 }
 

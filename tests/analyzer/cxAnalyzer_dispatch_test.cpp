@@ -157,7 +157,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
     const cxAtomTable& atoms = pEngine->atoms();
     if (pRoot != nullptr) {
       o.strTree = strCompactTreeBy(pRoot.get(), [&atoms](const cxaParseBranch& b) {
-        return atoms.strAtomName(b.nAtmType) + "#" + std::to_string(b.nIDValue);
+        return atoms.strAtomName(b.nGetAtmType()) + "#" + std::to_string(b.nGetIDValue());
       });
     }
   } catch (const ctkExceptionBase& e) {

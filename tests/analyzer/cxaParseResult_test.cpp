@@ -275,13 +275,13 @@ TEST(cxaParseResult, BuildingTakesPriorityAndRecursionFromTheDefinition) {
   const cxaParseBranch* const pRoot = pTree->pRoot.get();
   EXPECT_EQ(strDetailedTree(pRoot, kNames.fnName()), "R{E@10<{1 E{2}}}");
   const auto* const pE = static_cast<const cxaParseBranch*>(pRoot->pFirst);
-  EXPECT_EQ(pE->nIDValue, 4);
-  EXPECT_EQ(static_cast<const cxaParseBranch*>(pE->pLast)->nIDValue, 4);
+  EXPECT_EQ(pE->nGetIDValue(), 4);
+  EXPECT_EQ(static_cast<const cxaParseBranch*>(pE->pLast)->nGetIDValue(), 4);
 
   cxaParseResult empty;
   const auto pEmpty = empty.pBuildTree(nullptr);
   EXPECT_EQ(strDetailedTree(pEmpty->pRoot.get(), kNames.fnName()), "R{}");
-  EXPECT_EQ(pEmpty->pRoot->nIDValue, -1);
+  EXPECT_EQ(pEmpty->pRoot->nGetIDValue(), -1);
 }
 
 TEST(cxaParseResult, BuildingWritesANonzeroExtraValueBackIntoTheToken) {

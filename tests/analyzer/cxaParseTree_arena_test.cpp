@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analyzer/cxAnalyzer.h"
 #include "analyzer/cxAtomTable.h"
@@ -103,7 +105,7 @@ TEST(cxaParseTreeArena, HeapItemsJoinAnArenaTreeAndLeaveItAgain) {
   // An arena branch made beside the tree takes a heap leaf.
   cxaTreeItem* const pBeside =
       pRoot->pAppendChild(cxaParseBranch::pMakeBeside(*pE, 1, 0, 7, false, false));
-  EXPECT_NE(pBeside->nStore, TREE_STORE_HEAP);
+  EXPECT_NE(pBeside->nGetStore(), TREE_STORE_HEAP);
   static_cast<cxaParseBranch*>(pBeside)->pAppendChild(std::make_unique<cxaParseNode>(nullptr));
   EXPECT_EQ(strLinkFault(pRoot.get()), "");
   EXPECT_EQ(strCompactTree(pRoot.get(), names.fnName()), "R{E{a T{x} T{b} c} T{d} E{_}}");
@@ -124,8 +126,86 @@ TEST(cxaParseTreeArena, HeapItemsJoinAnArenaTreeAndLeaveItAgain) {
   cxaParseTree heapTree(false);
   heapTree.pOpenBranch(1, 0, 5, false, false);
   heapTree.pAddLeaf(pool.pMake("y"));
-  EXPECT_EQ(heapTree.pRoot->nStore, TREE_STORE_HEAP);
-  EXPECT_EQ(cxaParseBranch::pMakeBeside(*heapTree.pRoot, 1, 0, 5, false, false)->nStore,
+  EXPECT_EQ(heapTree.pRoot->nGetStore(), TREE_STORE_HEAP);
+  EXPECT_EQ(cxaParseBranch::pMakeBeside(*heapTree.pRoot, 1, 0, 5, false, false)->nGetStore(),
             TREE_STORE_HEAP);
   EXPECT_EQ(strCompactTree(heapTree.pRoot.get(), names.fnName()), "R{E{y}}");
+}
+
+// The packed word against the plain one: every kind, store and target, with
+// the store set after the target as the arena does it, and set again.
+TEST(cxaParseTreeArena, PackedItemWordAnswersAsThePlainOne) {
+  cxToken token;
+  const cxaBranchShape* const pShape = cxaBranchShape::pIntern(3, 4, 5, true, false);
+  const void* const apTargets[] = {nullptr, &token, pShape};
+  for (const std::uint8_t nKind : {TREE_ITEM_BRANCH, TREE_ITEM_LEAF}) {
+    for (const void* const pTarget : apTargets) {
+      for (const std::uint8_t nStore : {TREE_STORE_HEAP, TREE_STORE_ARENA, TREE_STORE_OWNER}) {
+        SCOPED_TRACE(std::to_string(nKind) + " " + std::to_string(nStore));
+        cxaPackedItemWord packed(nKind, pTarget);
+        cxaPlainItemWord plain(nKind, pTarget);
+        EXPECT_EQ(packed.nStore(), TREE_STORE_HEAP);
+        const std::uint8_t anSets[] = {nStore, TREE_STORE_OWNER, nStore};
+        for (const std::uint8_t nSet : anSets) {
+          packed.vSetStore(nSet);
+          plain.vSetStore(nSet);
+          EXPECT_EQ(packed.nKind(), plain.nKind());
+          EXPECT_EQ(packed.nStore(), plain.nStore());
+          EXPECT_EQ(packed.pTarget(), plain.pTarget());
+        }
+        EXPECT_EQ(packed.nKind(), nKind);
+        EXPECT_EQ(packed.nStore(), nStore);
+        EXPECT_EQ(packed.pTarget(), pTarget);
+      }
+    }
+  }
+}
+
+// Items in many arena blocks keep their store beside their token or shape:
+// the root owns the arena, every other item sits in it, and every leaf still
+// holds the token it was made with; the heap build has the same tree.
+TEST(cxaParseTreeArena, ArenaItemsKeepTheirStoreBesideTheirTokenOrShape) {
+  TokenPool pool;
+  std::vector<cxToken*> tokens;
+  for (int i = 0; i < 3000; ++i) tokens.push_back(pool.pMake(std::to_string(i)));
+  for (const bool bArena : {true, false}) {
+    SCOPED_TRACE(bArena ? "arena" : "heap");
+    cxaParseTree tree(bArena);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const auto n = static_cast<std::int32_t>(i);
+      tree.pOpenBranch(n % 5, n % 3 - 2, n % 7, i % 2 == 0, i % 3 == 0);
+      tree.pAddLeaf(tokens[i]);
+      tree.pAddLeaf(nullptr);
+      if (i % 4 == 3) tree.vCloseBranch();
+    }
+    const std::unique_ptr<cxaParseBranch> pRoot = std::move(tree.pRoot);
+    ASSERT_EQ(strLinkFault(pRoot.get()), "");
+    EXPECT_EQ(pRoot->nGetStore(), bArena ? TREE_STORE_OWNER : TREE_STORE_HEAP);
+    std::size_t nLeaf = 0;
+    std::size_t nBranch = 0;
+    std::vector<const cxaTreeItem*> todo{pRoot->pFirst};
+    while (!todo.empty()) {
+      const cxaTreeItem* const pItem = todo.back();
+      todo.pop_back();
+      if (pItem == nullptr) continue;
+      todo.push_back(pItem->pNext);
+      EXPECT_EQ(pItem->nGetStore(), bArena ? TREE_STORE_ARENA : TREE_STORE_HEAP);
+      if (pItem->bIsBranch()) {
+        const auto* const pBranch = static_cast<const cxaParseBranch*>(pItem);
+        const auto n = static_cast<std::int32_t>(nBranch++);
+        EXPECT_EQ(pBranch->nGetAtmType(), n % 5);
+        EXPECT_EQ(pBranch->nGetIDValue(), n % 3 - 2);
+        EXPECT_EQ(pBranch->nGetPrio(), n % 7);
+        EXPECT_EQ(pBranch->bIsLeftRec(), n % 2 == 0);
+        EXPECT_EQ(pBranch->bIsRightRec(), n % 3 == 0);
+        todo.push_back(pBranch->pFirst);
+        continue;
+      }
+      const auto* const pLeaf = static_cast<const cxaParseNode*>(pItem);
+      EXPECT_EQ(pLeaf->pGetToken(), nLeaf % 2 == 0 ? tokens[nLeaf / 2] : nullptr);
+      ++nLeaf;
+    }
+    EXPECT_EQ(nBranch, tokens.size());
+    EXPECT_EQ(nLeaf, 2 * tokens.size());
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundation/ctkErrors.h"
 #include "tests/analyzer/TreeHelpers.h"
 #include "tokenizer/cxToken.h"
@@ -43,9 +45,9 @@ TEST(cxaParseTree, FreshHolderHasAnEmptyRootWithoutRule) {
   EXPECT_EQ(pRoot->pParent, nullptr);
   EXPECT_EQ(pRoot->nGetAtmType(), 0);
   EXPECT_EQ(pRoot->nGetIDValue(), -1);
-  EXPECT_EQ(pRoot->nPrio, 32767);
-  EXPECT_FALSE(pRoot->bLeftRec);
-  EXPECT_FALSE(pRoot->bRightRec);
+  EXPECT_EQ(pRoot->nGetPrio(), 32767);
+  EXPECT_FALSE(pRoot->bIsLeftRec());
+  EXPECT_FALSE(pRoot->bIsRightRec());
   EXPECT_TRUE(pRoot->bIsBranch());
   EXPECT_FALSE(pRoot->bIsLeaf());
   EXPECT_FALSE(pRoot->bIsPlaceholder());
@@ -71,9 +73,9 @@ TEST(cxaParseTree, HolderBuildsTopDownAndClosesBackToTheParent) {
   EXPECT_EQ(strTree(tree.pRoot.get()), "R{E{1 + T{2} _}}");
   EXPECT_EQ(pE->pParent, tree.pRoot.get());
   EXPECT_EQ(pE->nGetIDValue(), 7);
-  EXPECT_EQ(pE->nPrio, 10);
-  EXPECT_TRUE(pE->bLeftRec);
-  EXPECT_FALSE(pE->bRightRec);
+  EXPECT_EQ(pE->nGetPrio(), 10);
+  EXPECT_TRUE(pE->bIsLeftRec());
+  EXPECT_FALSE(pE->bIsRightRec());
 
   // More ends than begins cannot climb out of the tree.
   EXPECT_THROW(tree.vCloseBranch(), cxAnalyzerException);
@@ -106,6 +108,36 @@ TEST(cxaParseTree, LeavesAnswerFromTheirTokenAndPlaceholdersWithZeros) {
   EXPECT_EQ(placeholder.nGetIDValue(), 0);
   EXPECT_EQ(placeholder.pszGetText(), nullptr);
   EXPECT_EQ(placeholder.nGetExtra(), 0);
+}
+
+// Branches keep their rule values in a shared shape: equal values, from any
+// tree or thread, give the one shape; any value that differs gives another.
+TEST(cxaParseTree, BranchesWithEqualValuesShareOneShape) {
+  cxaParseTree arenaTree;
+  cxaParseTree heapTree(false);
+  const cxaParseBranch* const pArena = arenaTree.pOpenBranch(4, 9, 12, true, false);
+  const cxaParseBranch* const pHeap = heapTree.pOpenBranch(4, 9, 12, true, false);
+  const cxaBranchShape* const pShape = &pArena->shape();
+  EXPECT_EQ(&pHeap->shape(), pShape);
+  EXPECT_EQ(&cxaParseBranch(4, 9, 12, true, false).shape(), pShape);
+  const cxaBranchShape* pFromThread = nullptr;
+  std::thread([&pFromThread] {
+    pFromThread = cxaBranchShape::pIntern(4, 9, 12, true, false);
+  }).join();
+  EXPECT_EQ(pFromThread, pShape);
+
+  const cxaBranchShape kOthers[] = {
+      {5, 9, 12, true, false},  {4, 8, 12, true, false}, {4, 9, 11, true, false},
+      {4, 9, 12, false, false}, {4, 9, 12, true, true},
+  };
+  for (const cxaBranchShape& other : kOthers) {
+    const cxaParseBranch* const pOther = arenaTree.pOpenBranch(
+        other.nAtmType, other.nIDValue, other.nPrio, other.bLeftRec, other.bRightRec);
+    EXPECT_NE(&pOther->shape(), pShape);
+    EXPECT_EQ(pOther->shape(), other);
+  }
+  EXPECT_EQ(pArena->nGetAtmType(), 4);
+  EXPECT_EQ(pArena->nGetIDValue(), 9);
 }
 
 TEST(cxaParseTree, FirstAndLastChildPlaceholderTests) {

@@ -146,10 +146,10 @@ TEST(cxaRebalance, LongRowNestsDeeplyAndLiftsBackWithoutRecursing) {
   // R{E*{E*{E@n{a E@n-1{a ...}}} E@2n{z}}}: the group, the wrapper, then the chain.
   const auto* const pGroup = static_cast<const cxaParseBranch*>(pRoot->pFirst);
   ASSERT_EQ(pGroup->nChildCount(), 2);
-  EXPECT_EQ(pGroup->nIDValue, BRANCH_ID_REBALANCED);
-  EXPECT_EQ(pGroup->nPrio, 2 * kLength);
+  EXPECT_EQ(pGroup->nGetIDValue(), BRANCH_ID_REBALANCED);
+  EXPECT_EQ(pGroup->nGetPrio(), 2 * kLength);
   const auto* const pWrapper = static_cast<const cxaParseBranch*>(pGroup->pFirst);
-  EXPECT_EQ(pWrapper->nIDValue, BRANCH_ID_REBALANCED);
+  EXPECT_EQ(pWrapper->nGetIDValue(), BRANCH_ID_REBALANCED);
   int nDepth = 0;
   for (const cxaTreeItem* p = pWrapper->pLast; p != nullptr && p->bIsBranch();
        p = static_cast<const cxaParseBranch*>(p)->pLast) {

@@ -67,9 +67,9 @@ TEST(cxCompiler, ParsesFromTheFirstTokenAndHandsOutTheTree) {
   auto pRoot = compiler->pParse(compiler->atoms().nAtomByName("E"), &pStop, &progress);
   ASSERT_NE(pRoot, nullptr);
   EXPECT_TRUE(compiler->tokenList().bIsEnd(pStop));
-  EXPECT_EQ(pRoot->nAtmType, 0);
-  EXPECT_EQ(pRoot->nIDValue, -1);
-  EXPECT_EQ(pRoot->nPrio, 32767);
+  EXPECT_EQ(pRoot->nGetAtmType(), 0);
+  EXPECT_EQ(pRoot->nGetIDValue(), -1);
+  EXPECT_EQ(pRoot->nGetPrio(), 32767);
   EXPECT_NE(pRoot->pFirst, nullptr);
   compiler->vRebalance(pRoot.get(), compiler->atoms().nAtomByName("E"));
 

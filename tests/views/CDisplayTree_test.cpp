@@ -286,7 +286,7 @@ void vExpectArenaBoxesMatch(const cxaParseBranch* pTree, const cxAtomTable& atom
       const char* const pszText = static_cast<const cxaParseNode*>(node.pParseNode)->pszGetText();
       strShown = pszText != nullptr ? pszText : "<NULL>";
     } else {
-      strShown = atoms.strAtomName(static_cast<const cxaParseBranch*>(node.pParseNode)->nAtmType);
+      strShown = atoms.strAtomName(static_cast<const cxaParseBranch*>(node.pParseNode)->nGetAtmType());
     }
     if (node.strLabel() != strShown) ++nWrong;
     return EBoxVisit::Enter;
