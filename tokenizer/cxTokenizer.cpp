@@ -132,19 +132,12 @@ void cxTokenizer::vReset() {
   m_map.vAttachTokenizer(1, this);
 }
 
-void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
-                           std::int32_t nFrom, std::int32_t nTo) {
-  cxCharSource* const pSource = pTopInput();
-  m_span.nStart = nFrom;
-  m_span.nEnd = nTo;
-  if (pSource != nullptr) vLocate(*pSource);
-  m_pSink->nOnToken(strText, pRule, pSource);
-}
-
 // Mostly the token starts on the line being read, or on the one before when
 // the look-ahead has just passed a line end: both without a search. A token
 // of several lines (a comment, a string) is looked up in the line map.
-void cxTokenizer::vLocate(const cxCharSource& source) {
+// Inline: it runs for every token delivered, and the call cost as much as
+// its common path.
+inline void cxTokenizer::vLocate(const cxCharSource& source) {
   const std::int32_t nStart = m_span.nStart;
   std::int32_t nLine = -1;
   std::int32_t nLineStart = -1;
@@ -162,6 +155,15 @@ void cxTokenizer::vLocate(const cxCharSource& source) {
   }
   m_span.nLine = nLine + 1;
   m_span.nCol = nStart - nLineStart + 1;
+}
+
+void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
+                           std::int32_t nFrom, std::int32_t nTo) {
+  cxCharSource* const pSource = pTopInput();
+  m_span.nStart = nFrom;
+  m_span.nEnd = nTo;
+  if (pSource != nullptr) vLocate(*pSource);
+  m_pSink->nOnToken(strText, pRule, pSource);
 }
 
 void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
