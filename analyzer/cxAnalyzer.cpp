@@ -388,6 +388,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
   if (m_bIndexStale) vBuildIndex();
   vStartCounting();
   m_nSkipped = 0;
+  m_nLeaves = 0;
   const bool bDefault = m_nMaxSteps <= 0 || m_nMaxSteps == kDefaultMaxSteps;
   m_nBudget = bDefault ? std::max<std::int64_t>(kDefaultMaxSteps,
                                                 kDefaultStepsPerToken *

@@ -169,6 +169,8 @@ class cxAnalyzer {
   std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
   // The alternatives the last parse skipped by dispatch rather than tried.
   std::int64_t nAlternativesSkipped() const { return m_nSkipped; }
+  // The recognitions the last parse took by bTakeLeaf.
+  std::int64_t nLeavesTaken() const { return m_nLeaves; }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
@@ -184,6 +186,17 @@ class cxAnalyzer {
   // A profiled parse tries every alternative, so that its counts keep their
   // meaning.
   void vSetDispatch(bool bOn) { m_bDispatch = bOn; }
+  // Whether a finite rule that its item alone decides for an alternative of
+  // one token is recorded without recursing (on by default; see
+  // cxaDispatchPlan::pLeaf); off for the tests that compare both ways.
+  void vSetLeafRules(bool bOn) { m_bLeafRules = bOn; }
+  // Recognises rule nRule from the item (nItem, pToken) as bParseRule
+  // would, with all it leaves behind, where the item's plan has a leaf and
+  // the budget's present round holds its steps. False, with nothing done,
+  // otherwise.
+  bool bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pToken,
+                 cxaParseProgress* pProgress, cxaParseResult* pResult, std::int32_t nDepth,
+                 const cxTokenList& list);
   // Where the next parses count their work per alternative; not owned,
   // nullptr (the default) for none.
   void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
@@ -272,8 +285,10 @@ class cxAnalyzer {
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
   bool m_bDispatch = true;
+  bool m_bLeafRules = true;
   cxaDispatchTable m_dispatch;  // emptied whenever the index is rebuilt
   std::int64_t m_nSkipped = 0;  // by the parse in progress or the last one
+  std::int64_t m_nLeaves = 0;   // likewise
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress
