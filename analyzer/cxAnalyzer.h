@@ -231,8 +231,15 @@ class cxAnalyzer {
   struct RuleIndex {
     const std::vector<const cxaRuleDef*>* pAlternatives = nullptr;
     const cxAtomInfo* pInfo = nullptr;
+    // A line of one token element: a plan of the rule may have a leaf.
+    bool bOneTokenLine = false;
   };
-  const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
+  const RuleIndex* pRuleIndex(std::int32_t nAtom) const {
+    const auto nSlot = static_cast<std::size_t>(nAtom + 2);
+    if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;
+    const RuleIndex& index = m_ruleIndex[nSlot];
+    return index.pAlternatives == nullptr ? nullptr : &index;
+  }
   // Tokens from the item's token (or pFrom without one) up to pTo, for the profile.
   std::int64_t nConsumed(const cxToken* pItemToken, const cxToken* pFrom, const cxToken* pTo) const;
   void vBuildIndex();
@@ -315,6 +322,43 @@ inline void cxAnalyzer::vExpect(std::int32_t nAtom, const cxToken* pToken,
 
 // Records a failure of kind FAIL_TOKEN_MISMATCH, FAIL_RULE_ELEMENT or
 // FAIL_END_AT_RULE, unless the input already ended inside an alternative.
-void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken);
+// Inline, as bSkipRun: the parser calls both for most items.
+inline void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
+  if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
+  if (pProgress->nPathCount < pProgress->nMaxCount) return;
+  pProgress->nFailKind = nKind;
+  pProgress->nMaxCount = pProgress->nPathCount;
+  pProgress->pFailToken = pToken;
+  pProgress->nFailTOID = pToken == nullptr ? -1 : pToken->nTOID;
+  pProgress->nFailFlag = 0;
+  if (pProgress->nCurTOID > pProgress->nMaxTOID) pProgress->nMaxTOID = pProgress->nCurTOID;
+}
+
+inline bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
+                                 const cxToken* t, cxaParseProgress* pProgress,
+                                 std::int32_t nSavedPath, const cxTokenList& list) {
+  // The run's steps are counted as trying it would have: taken from the
+  // present round when they fit, so that the budget, the cancel flag and the
+  // step count stay exactly those of the plain loop; otherwise the run is
+  // tried after all, and meets the end of the round where the loop would.
+  if (m_nRoundLeft < step.nSteps) return false;
+  m_nRoundLeft -= step.nSteps;
+  m_nSkipped += step.nTo - step.nFrom;
+  if (pProgress != nullptr) {
+    pProgress->nPathCount = nSavedPath;
+    if (t != nullptr) pProgress->nCurTOID = t->nTOID;
+    // Each alternative of the run recorded its failure with the same path
+    // count and token: the last one's kind is what stays.
+    vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
+  }
+  // Against a recognised rule nothing was expected of the input.
+  if (t == nullptr || m_pExpect == nullptr) return true;
+  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
+  if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
+  const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
+  for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
+  return true;
+}
+
 // Records that the input ended inside the alternative.
 void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def);

@@ -17,7 +17,12 @@ bool cxAnalyzer::bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pTok
                            cxaParseProgress* pProgress, cxaParseResult* pResult,
                            std::int32_t nDepth, const cxTokenList& list) {
   if (!m_bLeafRules || !m_bDispatch || m_pProfile != nullptr || m_bIndexStale ||
-      nDepth >= m_nMaxDepth || pRuleIndex(nRule) == nullptr) {
+      nDepth >= m_nMaxDepth) {
+    return false;
+  }
+  const RuleIndex* const pIndex = pRuleIndex(nRule);
+  if (pIndex == nullptr || !pIndex->bOneTokenLine || pIndex->pInfo == nullptr ||
+      pIndex->pInfo->nSubType != ATM_SUBT_RULE_FINITE) {
     return false;
   }
   const cxaDispatchPlan* const pPlan = m_dispatch.pPlan(nRule, nItem, *this);
