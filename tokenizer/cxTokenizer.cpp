@@ -461,7 +461,14 @@ bool cxTokenizer::bTakeWholeTokens() {
     // Known to be the stream class itself: no virtual calls.
     const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
     if (const cxTokenRule* const pLone = m_apLoneSeparator[uc]) {
-      m_strToken.assign(1, pStream->cxCharStream::cGetChar());  // keeps a line feed's line
+      // A line feed is read, to keep its line, and so is the view's last
+      // character, which refills it; any other is skipped, for less.
+      if (uc != '\n' && ahead.size() > 1) {
+        pStream->vSkip(1);
+        m_strToken.assign(1, ahead[0]);
+      } else {
+        m_strToken.assign(1, pStream->cxCharStream::cGetChar());
+      }
       vDeliver(m_strToken, pLone, nFrom, nFrom + 1);
       ++nTaken;
     } else if (const cxTokenRule* const pRule = m_apWholeRule[uc]) {
