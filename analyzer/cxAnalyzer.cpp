@@ -423,7 +423,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       // the plans do not know.
       const cxaDispatchPlan* pPlan = nullptr;
       if (m_bDispatch && m_pProfile == nullptr && s != 0) {
-        pPlan = m_dispatch.pPlan(nTarget, s, *this);
+        pPlan = pPlanOf(*pIndex, nTarget, s);
         // Trying what the plan skips would have met the depth limit.
         if (nDepth + pPlan->nDepth >= m_nMaxDepth) pPlan = nullptr;
       }

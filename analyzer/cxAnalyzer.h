@@ -233,7 +233,24 @@ class cxAnalyzer {
     const cxAtomInfo* pInfo = nullptr;
     // A line of one token element: a plan of the rule may have a leaf.
     bool bOneTokenLine = false;
+    // The rule's last two plans: a rule's cycles mostly alternate between
+    // two items, a token and the rule itself, and the table's hashing was a
+    // good part of a cycle. Emptied with the table, when the index is rebuilt.
+    mutable std::int32_t anItem[2] = {0, 0};
+    mutable const cxaDispatchPlan* apPlan[2] = {nullptr, nullptr};
+    mutable std::uint8_t nNextSlot = 0;
   };
+  // The dispatch plan of rule nRule, whose index entry is index, for the
+  // item nItem (not 0).
+  const cxaDispatchPlan* pPlanOf(const RuleIndex& index, std::int32_t nRule, std::int32_t nItem) {
+    if (index.apPlan[0] != nullptr && index.anItem[0] == nItem) return index.apPlan[0];
+    if (index.apPlan[1] != nullptr && index.anItem[1] == nItem) return index.apPlan[1];
+    const cxaDispatchPlan* const pPlan = m_dispatch.pPlan(nRule, nItem, *this);
+    index.anItem[index.nNextSlot] = nItem;
+    index.apPlan[index.nNextSlot] = pPlan;
+    index.nNextSlot ^= 1;
+    return pPlan;
+  }
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const {
     const auto nSlot = static_cast<std::size_t>(nAtom + 2);
     if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;

@@ -25,7 +25,7 @@ bool cxAnalyzer::bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pTok
       pIndex->pInfo->nSubType != ATM_SUBT_RULE_FINITE) {
     return false;
   }
-  const cxaDispatchPlan* const pPlan = m_dispatch.pPlan(nRule, nItem, *this);
+  const cxaDispatchPlan* const pPlan = pPlanOf(*pIndex, nRule, nItem);
   const cxaRuleDef* const pLeaf = pPlan->pLeaf;
   // Met inside, the end of the round or the depth limit is the long way's to meet.
   if (pLeaf == nullptr || nDepth + pPlan->nDepth >= m_nMaxDepth ||
