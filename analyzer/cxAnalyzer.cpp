@@ -262,15 +262,8 @@ const std::vector<const cxaRuleDef*>* cxAnalyzer::pAlternatives(std::int32_t nRu
   return it == m_alternatives.end() ? nullptr : it->second.get();
 }
 
-const cxaUnitRule* cxAnalyzer::pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const {
-  if (!m_bIndexStale) {
-    const auto nSlot = static_cast<std::size_t>(nElementAtom + 2);
-    if (nElementAtom + 2 < 0 || nSlot >= m_unitIndex.size()) return nullptr;
-    for (const cxaUnitRule& entry : m_unitIndex[nSlot]) {
-      if (entry.nRuleAtom == nRuleAtom) return &entry;
-    }
-    return nullptr;
-  }
+const cxaUnitRule* cxAnalyzer::pFiledUnitRule(std::int32_t nElementAtom,
+                                              std::int32_t nRuleAtom) const {
   const auto range = m_unitRules.equal_range(nElementAtom);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second.nRuleAtom == nRuleAtom) return &it->second;

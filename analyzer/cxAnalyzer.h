@@ -145,7 +145,16 @@ class cxAnalyzer {
   void vClearMemo();
 
   // The first unit-rule entry from nElementAtom to nRuleAtom, or nullptr.
-  const cxaUnitRule* pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const;
+  // Inline: the parser asks at the end of every cycle.
+  const cxaUnitRule* pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const {
+    if (m_bIndexStale) return pFiledUnitRule(nElementAtom, nRuleAtom);
+    const auto nSlot = static_cast<std::size_t>(nElementAtom + 2);
+    if (nElementAtom + 2 < 0 || nSlot >= m_unitIndex.size()) return nullptr;
+    for (const cxaUnitRule& entry : m_unitIndex[nSlot]) {
+      if (entry.nRuleAtom == nRuleAtom) return &entry;
+    }
+    return nullptr;
+  }
   // The alternatives of a rule in trial order, or nullptr.
   const std::vector<const cxaRuleDef*>* pAlternatives(std::int32_t nRuleAtom) const;
 
@@ -251,6 +260,8 @@ class cxAnalyzer {
     index.nNextSlot ^= 1;
     return pPlan;
   }
+  // pUnitRule before the index is built.
+  const cxaUnitRule* pFiledUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const;
   const RuleIndex* pRuleIndex(std::int32_t nAtom) const {
     const auto nSlot = static_cast<std::size_t>(nAtom + 2);
     if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;

@@ -16,13 +16,14 @@
 bool cxAnalyzer::bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pToken,
                            cxaParseProgress* pProgress, cxaParseResult* pResult,
                            std::int32_t nDepth, const cxTokenList& list) {
-  if (!m_bLeafRules || !m_bDispatch || m_pProfile != nullptr || m_bIndexStale ||
-      nDepth >= m_nMaxDepth) {
-    return false;
-  }
+  // Most rule elements name rules without a leaf: those go first.
   const RuleIndex* const pIndex = pRuleIndex(nRule);
   if (pIndex == nullptr || !pIndex->bOneTokenLine || pIndex->pInfo == nullptr ||
       pIndex->pInfo->nSubType != ATM_SUBT_RULE_FINITE) {
+    return false;
+  }
+  if (!m_bLeafRules || !m_bDispatch || m_pProfile != nullptr || m_bIndexStale ||
+      nDepth >= m_nMaxDepth) {
     return false;
   }
   const cxaDispatchPlan* const pPlan = pPlanOf(*pIndex, nRule, nItem);
