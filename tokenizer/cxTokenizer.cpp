@@ -157,9 +157,8 @@ inline void cxTokenizer::vLocate(const cxCharSource& source) {
   m_span.nCol = nStart - nLineStart + 1;
 }
 
-void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
-                           std::int32_t nFrom, std::int32_t nTo) {
-  cxCharSource* const pSource = pTopInput();
+void cxTokenizer::vDeliverFrom(cxCharSource* pSource, const std::string& strText,
+                               const cxTokenRule* pRule, std::int32_t nFrom, std::int32_t nTo) {
   m_span.nStart = nFrom;
   m_span.nEnd = nTo;
   if (pSource != nullptr) vLocate(*pSource);
@@ -469,13 +468,13 @@ bool cxTokenizer::bTakeWholeTokens() {
       } else {
         m_strToken.assign(1, pStream->cxCharStream::cGetChar());
       }
-      vDeliver(m_strToken, pLone, nFrom, nFrom + 1);
+      vDeliverFrom(pStream, m_strToken, pLone, nFrom, nFrom + 1);
       ++nTaken;
     } else if (const cxTokenRule* const pRule = m_apWholeRule[uc]) {
       const std::size_t n = pRule->nTakeToken(ahead, m_strToken);
       if (n == 0) break;
       pStream->vSkip(n);
-      vDeliver(m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
+      vDeliverFrom(pStream, m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
       nTaken += n;
     } else if (m_abInert[uc]) {
       if (!bTakePiece(ahead)) break;
