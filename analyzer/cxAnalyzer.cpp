@@ -181,43 +181,6 @@ void cxAnalyzer::vThrowCancelled() {
   throw cxAnalyzerException(ERR_CANCELLED, "The evaluation was stopped.");
 }
 
-bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
-                          const cxToken* t, cxaParseProgress* pProgress, std::int32_t nSavedPath,
-                          const cxTokenList& list) {
-  // The run's steps are counted as trying it would have: taken from the
-  // present round when they fit, so that the budget, the cancel flag and the
-  // step count stay exactly those of the plain loop; otherwise the run is
-  // tried after all, and meets the end of the round where the loop would.
-  if (m_nRoundLeft < step.nSteps) return false;
-  m_nRoundLeft -= step.nSteps;
-  m_nSkipped += step.nTo - step.nFrom;
-  if (pProgress != nullptr) {
-    pProgress->nPathCount = nSavedPath;
-    if (t != nullptr) pProgress->nCurTOID = t->nTOID;
-    // Each alternative of the run recorded its failure with the same path
-    // count and token: the last one's kind is what stays.
-    vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
-  }
-  // Against a recognised rule nothing was expected of the input.
-  if (t == nullptr || m_pExpect == nullptr) return true;
-  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
-  if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
-  const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
-  for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
-  return true;
-}
-
-void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
-  if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
-  if (pProgress->nPathCount < pProgress->nMaxCount) return;
-  pProgress->nFailKind = nKind;
-  pProgress->nMaxCount = pProgress->nPathCount;
-  pProgress->pFailToken = pToken;
-  pProgress->nFailTOID = pToken == nullptr ? -1 : pToken->nTOID;
-  pProgress->nFailFlag = 0;
-  if (pProgress->nCurTOID > pProgress->nMaxTOID) pProgress->nMaxTOID = pProgress->nCurTOID;
-}
-
 void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def) {
   if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
   pProgress->nFailRule = def.nRuleAtom;
@@ -299,15 +262,8 @@ const std::vector<const cxaRuleDef*>* cxAnalyzer::pAlternatives(std::int32_t nRu
   return it == m_alternatives.end() ? nullptr : it->second.get();
 }
 
-const cxaUnitRule* cxAnalyzer::pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const {
-  if (!m_bIndexStale) {
-    const auto nSlot = static_cast<std::size_t>(nElementAtom + 2);
-    if (nElementAtom + 2 < 0 || nSlot >= m_unitIndex.size()) return nullptr;
-    for (const cxaUnitRule& entry : m_unitIndex[nSlot]) {
-      if (entry.nRuleAtom == nRuleAtom) return &entry;
-    }
-    return nullptr;
-  }
+const cxaUnitRule* cxAnalyzer::pFiledUnitRule(std::int32_t nElementAtom,
+                                              std::int32_t nRuleAtom) const {
   const auto range = m_unitRules.equal_range(nElementAtom);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second.nRuleAtom == nRuleAtom) return &it->second;
@@ -325,7 +281,12 @@ void cxAnalyzer::vBuildIndex() {
   m_unitIndex.assign(nSize, {});
   for (const auto& [nAtom, pList] : m_alternatives) {
     if (nAtom + 2 < 0) continue;
-    m_ruleIndex[static_cast<std::size_t>(nAtom + 2)] = RuleIndex{pList.get(), m_atoms.pAtomInfo(nAtom)};
+    bool bOneToken = false;
+    for (const cxaRuleDef* pDef : *pList) {
+      if (pDef->nCount == 1 && pDef->apElements[0]->nMType != ATM_MTYPE_RULE) bOneToken = true;
+    }
+    m_ruleIndex[static_cast<std::size_t>(nAtom + 2)] =
+        RuleIndex{pList.get(), m_atoms.pAtomInfo(nAtom), bOneToken};
   }
   for (const auto& [nAtom, entry] : m_unitRules) {
     if (nAtom + 2 < 0) continue;
@@ -342,13 +303,6 @@ std::int64_t cxAnalyzer::nConsumed(const cxToken* pItemToken, const cxToken* pFr
   const auto itTo = ordinals.find(pTo);
   if (itFrom == ordinals.end() || itTo == ordinals.end()) return 0;
   return std::max<std::int64_t>(itTo->second - itFrom->second, 0);
-}
-
-const cxAnalyzer::RuleIndex* cxAnalyzer::pRuleIndex(std::int32_t nAtom) const {
-  const auto nSlot = static_cast<std::size_t>(nAtom + 2);
-  if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;
-  const RuleIndex& index = m_ruleIndex[nSlot];
-  return index.pAlternatives == nullptr ? nullptr : &index;
 }
 
 void cxAnalyzer::vClearMemo() {
@@ -388,6 +342,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
   if (m_bIndexStale) vBuildIndex();
   vStartCounting();
   m_nSkipped = 0;
+  m_nLeaves = 0;
   const bool bDefault = m_nMaxSteps <= 0 || m_nMaxSteps == kDefaultMaxSteps;
   m_nBudget = bDefault ? std::max<std::int64_t>(kDefaultMaxSteps,
                                                 kDefaultStepsPerToken *
@@ -461,7 +416,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       // the plans do not know.
       const cxaDispatchPlan* pPlan = nullptr;
       if (m_bDispatch && m_pProfile == nullptr && s != 0) {
-        pPlan = m_dispatch.pPlan(nTarget, s, *this);
+        pPlan = pPlanOf(*pIndex, nTarget, s);
         // Trying what the plan skips would have met the depth limit.
         if (nDepth + pPlan->nDepth >= m_nMaxDepth) pPlan = nullptr;
       }

@@ -145,7 +145,16 @@ class cxAnalyzer {
   void vClearMemo();
 
   // The first unit-rule entry from nElementAtom to nRuleAtom, or nullptr.
-  const cxaUnitRule* pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const;
+  // Inline: the parser asks at the end of every cycle.
+  const cxaUnitRule* pUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const {
+    if (m_bIndexStale) return pFiledUnitRule(nElementAtom, nRuleAtom);
+    const auto nSlot = static_cast<std::size_t>(nElementAtom + 2);
+    if (nElementAtom + 2 < 0 || nSlot >= m_unitIndex.size()) return nullptr;
+    for (const cxaUnitRule& entry : m_unitIndex[nSlot]) {
+      if (entry.nRuleAtom == nRuleAtom) return &entry;
+    }
+    return nullptr;
+  }
   // The alternatives of a rule in trial order, or nullptr.
   const std::vector<const cxaRuleDef*>* pAlternatives(std::int32_t nRuleAtom) const;
 
@@ -169,6 +178,8 @@ class cxAnalyzer {
   std::int64_t nStepsTaken() const { return m_nSteps + (m_nRound - m_nRoundLeft); }
   // The alternatives the last parse skipped by dispatch rather than tried.
   std::int64_t nAlternativesSkipped() const { return m_nSkipped; }
+  // The recognitions the last parse took by bTakeLeaf.
+  std::int64_t nLeavesTaken() const { return m_nLeaves; }
   // Counts one step of the parse: throws ANERR_BUDGET_EXCEEDED past the
   // budget and ERR_CANCELLED once the cancel flag is set.
   void vStep() {
@@ -184,6 +195,17 @@ class cxAnalyzer {
   // A profiled parse tries every alternative, so that its counts keep their
   // meaning.
   void vSetDispatch(bool bOn) { m_bDispatch = bOn; }
+  // Whether a finite rule that its item alone decides for an alternative of
+  // one token is recorded without recursing (on by default; see
+  // cxaDispatchPlan::pLeaf); off for the tests that compare both ways.
+  void vSetLeafRules(bool bOn) { m_bLeafRules = bOn; }
+  // Recognises rule nRule from the item (nItem, pToken) as bParseRule
+  // would, with all it leaves behind, where the item's plan has a leaf and
+  // the budget's present round holds its steps. False, with nothing done,
+  // otherwise.
+  bool bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pToken,
+                 cxaParseProgress* pProgress, cxaParseResult* pResult, std::int32_t nDepth,
+                 const cxTokenList& list);
   // Where the next parses count their work per alternative; not owned,
   // nullptr (the default) for none.
   void vSetProfile(cxaProfile* pProfile) { m_pProfile = pProfile; }
@@ -218,8 +240,34 @@ class cxAnalyzer {
   struct RuleIndex {
     const std::vector<const cxaRuleDef*>* pAlternatives = nullptr;
     const cxAtomInfo* pInfo = nullptr;
+    // A line of one token element: a plan of the rule may have a leaf.
+    bool bOneTokenLine = false;
+    // The rule's last two plans: a rule's cycles mostly alternate between
+    // two items, a token and the rule itself, and the table's hashing was a
+    // good part of a cycle. Emptied with the table, when the index is rebuilt.
+    mutable std::int32_t anItem[2] = {0, 0};
+    mutable const cxaDispatchPlan* apPlan[2] = {nullptr, nullptr};
+    mutable std::uint8_t nNextSlot = 0;
   };
-  const RuleIndex* pRuleIndex(std::int32_t nAtom) const;
+  // The dispatch plan of rule nRule, whose index entry is index, for the
+  // item nItem (not 0).
+  const cxaDispatchPlan* pPlanOf(const RuleIndex& index, std::int32_t nRule, std::int32_t nItem) {
+    if (index.apPlan[0] != nullptr && index.anItem[0] == nItem) return index.apPlan[0];
+    if (index.apPlan[1] != nullptr && index.anItem[1] == nItem) return index.apPlan[1];
+    const cxaDispatchPlan* const pPlan = m_dispatch.pPlan(nRule, nItem, *this);
+    index.anItem[index.nNextSlot] = nItem;
+    index.apPlan[index.nNextSlot] = pPlan;
+    index.nNextSlot ^= 1;
+    return pPlan;
+  }
+  // pUnitRule before the index is built.
+  const cxaUnitRule* pFiledUnitRule(std::int32_t nElementAtom, std::int32_t nRuleAtom) const;
+  const RuleIndex* pRuleIndex(std::int32_t nAtom) const {
+    const auto nSlot = static_cast<std::size_t>(nAtom + 2);
+    if (nAtom + 2 < 0 || nSlot >= m_ruleIndex.size()) return nullptr;
+    const RuleIndex& index = m_ruleIndex[nSlot];
+    return index.pAlternatives == nullptr ? nullptr : &index;
+  }
   // Tokens from the item's token (or pFrom without one) up to pTo, for the profile.
   std::int64_t nConsumed(const cxToken* pItemToken, const cxToken* pFrom, const cxToken* pTo) const;
   void vBuildIndex();
@@ -272,8 +320,10 @@ class cxAnalyzer {
   std::unordered_set<FailKey, FailKeyHash> m_failed;
   bool m_bFailureMemo = true;
   bool m_bDispatch = true;
+  bool m_bLeafRules = true;
   cxaDispatchTable m_dispatch;  // emptied whenever the index is rebuilt
   std::int64_t m_nSkipped = 0;  // by the parse in progress or the last one
+  std::int64_t m_nLeaves = 0;   // likewise
   bool m_bNoteUses = false;
   std::int64_t m_nMaxSteps = kDefaultMaxSteps;
   std::int64_t m_nBudget = kDefaultMaxSteps;  // the bound of the parse in progress
@@ -300,6 +350,43 @@ inline void cxAnalyzer::vExpect(std::int32_t nAtom, const cxToken* pToken,
 
 // Records a failure of kind FAIL_TOKEN_MISMATCH, FAIL_RULE_ELEMENT or
 // FAIL_END_AT_RULE, unless the input already ended inside an alternative.
-void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken);
+// Inline, as bSkipRun: the parser calls both for most items.
+inline void vRecordFailure(cxaParseProgress* pProgress, cxaFailKind nKind, const cxToken* pToken) {
+  if (pProgress == nullptr || pProgress->nFailKind == FAIL_END_IN_ALTERNATIVE) return;
+  if (pProgress->nPathCount < pProgress->nMaxCount) return;
+  pProgress->nFailKind = nKind;
+  pProgress->nMaxCount = pProgress->nPathCount;
+  pProgress->pFailToken = pToken;
+  pProgress->nFailTOID = pToken == nullptr ? -1 : pToken->nTOID;
+  pProgress->nFailFlag = 0;
+  if (pProgress->nCurTOID > pProgress->nMaxTOID) pProgress->nMaxTOID = pProgress->nCurTOID;
+}
+
+inline bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchStep& step,
+                                 const cxToken* t, cxaParseProgress* pProgress,
+                                 std::int32_t nSavedPath, const cxTokenList& list) {
+  // The run's steps are counted as trying it would have: taken from the
+  // present round when they fit, so that the budget, the cancel flag and the
+  // step count stay exactly those of the plain loop; otherwise the run is
+  // tried after all, and meets the end of the round where the loop would.
+  if (m_nRoundLeft < step.nSteps) return false;
+  m_nRoundLeft -= step.nSteps;
+  m_nSkipped += step.nTo - step.nFrom;
+  if (pProgress != nullptr) {
+    pProgress->nPathCount = nSavedPath;
+    if (t != nullptr) pProgress->nCurTOID = t->nTOID;
+    // Each alternative of the run recorded its failure with the same path
+    // count and token: the last one's kind is what stays.
+    vRecordFailure(pProgress, static_cast<cxaFailKind>(step.nKind), t);
+  }
+  // Against a recognised rule nothing was expected of the input.
+  if (t == nullptr || m_pExpect == nullptr) return true;
+  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
+  if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
+  const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
+  for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);
+  return true;
+}
+
 // Records that the input ended inside the alternative.
 void vRecordEndOfInput(cxaParseProgress* pProgress, const cxaRuleDef& def);

@@ -176,8 +176,38 @@ const cxaDispatchPlan* cxaDispatchTable::pBuild(std::int32_t nRule, std::int32_t
     pPlan->nDepth = std::max(pPlan->nDepth, fate.nDepth);
   }
   vEndRun();
+  vFindLeaf(*pPlan, nRule, nItem, analyzer);
   const cxaDispatchPlan* const pMade = pPlan.get();
   m_plans.push_back(std::move(pPlan));
   vInsert(nKeyOf(nRule, nItem), pMade);
   return pMade;
+}
+
+// The first alternative a plan tries, after runs only, matches for certain
+// when it is one token element of the item's very atom: bMatch decides that
+// element before asking anyone. A finite rule ends with that cycle; the
+// item is no rule, so neither the quick skip nor a stuck cycle comes in.
+// Cached and right-recursive alternatives keep their own handling.
+void cxaDispatchTable::vFindLeaf(cxaDispatchPlan& plan, std::int32_t nRule, std::int32_t nItem,
+                                 const cxAnalyzer& analyzer) {
+  const cxAtomInfo* const pInfo = analyzer.atoms().pAtomInfo(nRule);
+  if (pInfo == nullptr || pInfo->nSubType != ATM_SUBT_RULE_FINITE || nItem == nRule) return;
+  std::int32_t nSteps = 0;
+  for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+    const cxaDispatchStep& step = plan.steps[k];
+    if (step.pDef == nullptr) {
+      nSteps = nAddSteps(nSteps, step.nSteps);
+      continue;
+    }
+    const cxaRuleDef& def = *step.pDef;
+    const cxAtomInfo& x = *def.apElements[0];
+    if (def.nCount != 1 || def.bCache || def.bRightRec || x.nMType == ATM_MTYPE_RULE ||
+        x.nAtmType != nItem) {
+      return;
+    }
+    plan.pLeaf = &def;
+    plan.nLeafStep = static_cast<std::int32_t>(k);
+    plan.nLeafSteps = nSteps + 2;  // the alternative's step and its element's
+    return;
+  }
 }

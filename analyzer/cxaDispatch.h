@@ -40,6 +40,13 @@ struct cxaDispatchPlan {
   // The deepest nesting of rule recognitions a run stands for: the plan
   // holds only where trying its runs could not have met the depth limit.
   std::int32_t nDepth = 0;
+  // Where the plan decides a finite rule's only cycle: runs that fail, then
+  // an alternative of one token element, the item's atom, which matches
+  // for certain. The analyzer then records it without the recognition's
+  // calls (cxAnalyzer::bTakeLeaf). nullptr where that does not hold.
+  const cxaRuleDef* pLeaf = nullptr;
+  std::int32_t nLeafStep = 0;   // its step; all before it are runs
+  std::int32_t nLeafSteps = 0;  // the budget's steps up to and including it
 };
 
 class cxaDispatchTable {
@@ -91,6 +98,8 @@ class cxaDispatchTable {
     return static_cast<std::size_t>((nKey * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
   }
   const cxaDispatchPlan* pBuild(std::int32_t nRule, std::int32_t nItem, const cxAnalyzer& analyzer);
+  static void vFindLeaf(cxaDispatchPlan& plan, std::int32_t nRule, std::int32_t nItem,
+                        const cxAnalyzer& analyzer);
   void vInsert(std::uint64_t nKey, const cxaDispatchPlan* pPlan);
   Fate fateOf(const cxaRuleDef& def, std::int32_t nItem, const cxAnalyzer& analyzer,
               std::int32_t nLevel);

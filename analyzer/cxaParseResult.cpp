@@ -22,13 +22,13 @@ void vMakePlaceholder(cxaParseEvent& e) {
   e.pToken = nullptr;
 }
 
-[[noreturn]] void vThrowNoMark() {
-  throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, "parse result: no open mark");
-}
-
 }  // namespace
 
 void cxaEventStore::vGrow() {
+  if (m_nSize < m_nCapacity) {  // at the end of a chunk kept by a cut
+    vSeek();
+    return;
+  }
   if (m_chunks.empty() || m_nCapacity < kChunk) {
     const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
     auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
@@ -39,49 +39,26 @@ void cxaEventStore::vGrow() {
       m_chunks[0] = std::move(pNew);
     }
     m_nCapacity = nNew;
+    vSeek();
     return;
   }
   m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
   m_nCapacity += kChunk;
+  vSeek();
 }
 
 cxaParseResult::~cxaParseResult() = default;
 
-void cxaParseResult::vCommit() {
-  if (m_nPending > 0) {
-    --m_nPending;
-    return;
-  }
-  if (m_marks.empty()) vThrowNoMark();
-  m_marks.pop_back();
+void cxaParseResult::vThrowNoMark() {
+  throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED, "parse result: no open mark");
 }
 
-void cxaParseResult::vRollback() {
-  if (m_nPending > 0) {
-    --m_nPending;  // nothing was recorded since that mark
-    return;
-  }
+void cxaParseResult::vCutBack() {
   if (m_marks.empty()) vThrowNoMark();
   m_events.vTruncate(static_cast<std::size_t>(m_marks.back()));
   m_marks.pop_back();
   // A span reaching past the cut lost events; the ones before it are whole.
   while (!m_spans.empty() && m_spans.back().nEnd > nSize()) m_spans.pop_back();
-}
-
-void cxaParseResult::vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
-  vFlushMarks();
-  m_events.push_back(cxaParseEvent::begin(nAtom, nCustId, pDef));
-}
-
-void cxaParseResult::vEndRule() {
-  vFlushMarks();
-  m_events.push_back(cxaParseEvent::end());
-}
-
-void cxaParseResult::vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken,
-                            std::int32_t nExtra) {
-  vFlushMarks();
-  m_events.push_back(cxaParseEvent::token(nAtom, nIDValue, pToken, nExtra));
 }
 
 void cxaParseResult::vUsed(std::int32_t nCustId, const cxaRuleDef* pDef) {

@@ -75,17 +75,22 @@ class cxaEventStore {
   const cxaParseEvent& operator[](std::size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
 
   void push_back(const cxaParseEvent& e) {
-    if (m_nSize == m_nCapacity) vGrow();
-    (*this)[m_nSize++] = e;
+    if (m_pNext == m_pLimit) vGrow();
+    *m_pNext++ = e;
+    ++m_nSize;
   }
   void vClear() {
     m_chunks.clear();
     m_nSize = 0;
     m_nCapacity = 0;
     m_nReleased = 0;
+    m_pNext = m_pLimit = nullptr;
   }
   // Cuts back to n events (n not above the present size).
-  void vTruncate(std::size_t n) { m_nSize = n; }
+  void vTruncate(std::size_t n) {
+    m_nSize = n;
+    vSeek();
+  }
   // Frees the chunks that hold only events before position n; those events
   // must not be read afterwards.
   void vReleaseBefore(std::size_t n) {
@@ -115,13 +120,30 @@ class cxaEventStore {
   // The first chunk starts small and doubles until it has the full size, so
   // that a small parse does not pay for 96 KB; the others have it at once.
   static constexpr std::size_t kFirstChunk = 64;
-  // Out of line, so that an append inlines as a compare and a store.
+  // Out of line, so that an append inlines as a compare and a store: makes
+  // room for event m_nSize, in a chunk kept from before or a new one.
   void vGrow();
+  // Points the cursor at slot m_nSize; at the end of the chunks it points
+  // nowhere, and the next append grows them.
+  void vSeek() {
+    const std::size_t k = m_nSize / kChunk;
+    if (m_nSize == m_nCapacity || k >= m_chunks.size()) {
+      m_pNext = m_pLimit = nullptr;
+      return;
+    }
+    cxaParseEvent* const pChunk = m_chunks[k].get();
+    m_pNext = pChunk + m_nSize % kChunk;
+    m_pLimit = pChunk + (m_nCapacity < kChunk ? m_nCapacity : kChunk);
+  }
 
   std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
   std::size_t m_nSize = 0;
   std::size_t m_nCapacity = 0;  // events the chunks can hold
   std::size_t m_nReleased = 0;
+  // Where the next append goes, and the end of its chunk: an append is then
+  // a compare and a store, without finding the chunk.
+  cxaParseEvent* m_pNext = nullptr;
+  cxaParseEvent* m_pLimit = nullptr;
 };
 
 class cxaMemoEntry;
@@ -154,18 +176,42 @@ class cxaParseResult {
   // Marks are lazy: a mark costs one counter step until an event is recorded
   // behind it, so the parser's many trial marks that record nothing are free.
   void vMark() { ++m_nPending; }
+  // The parser records and closes marks for every element it matches: these
+  // are inline, their rare ends out of line.
   // Closes the innermost mark, keeping the events recorded since. Throws
   // cxAnalyzerException (ERR_COMPILER_UNSPECIFIED) when no mark is open.
-  void vCommit();
+  void vCommit() {
+    if (m_nPending > 0) {
+      --m_nPending;
+      return;
+    }
+    if (m_marks.empty()) vThrowNoMark();
+    m_marks.pop_back();
+  }
   // Closes the innermost mark, dropping the events recorded since. Throws
   // like vCommit.
-  void vRollback();
+  void vRollback() {
+    if (m_nPending > 0) {
+      --m_nPending;  // nothing was recorded since that mark
+      return;
+    }
+    vCutBack();
+  }
 
   // pDef may be nullptr.
-  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef);
-  void vEndRule();
+  void vBeginRule(std::int32_t nAtom, std::int32_t nCustId, const cxaRuleDef* pDef) {
+    vFlushMarks();
+    m_events.push_back(cxaParseEvent::begin(nAtom, nCustId, pDef));
+  }
+  void vEndRule() {
+    vFlushMarks();
+    m_events.push_back(cxaParseEvent::end());
+  }
   // pToken nullptr records a placeholder.
-  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra);
+  void vToken(std::int32_t nAtom, std::int32_t nIDValue, cxToken* pToken, std::int32_t nExtra) {
+    vFlushMarks();
+    m_events.push_back(cxaParseEvent::token(nAtom, nIDValue, pToken, nExtra));
+  }
   // Notes that the alternative pDef, which makes no branch, matched.
   void vUsed(std::int32_t nCustId, const cxaRuleDef* pDef);
   // Takes the PEV_USED events out, keeping the others in their order.
@@ -213,6 +259,9 @@ class cxaParseResult {
   void vSetTreeArena(bool bOn) { m_bTreeArena = bOn; }
 
  private:
+  [[noreturn]] static void vThrowNoMark();
+  // vRollback of a mark with events behind it.
+  void vCutBack();
   // Writes every pending mark before an append, all at the present count.
   void vFlushMarks() {
     if (m_nPending == 0) return;

@@ -8,7 +8,55 @@
 
 #include "analyzer/cxAnalyzer.h"
 #include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaDispatch.h"
+#include "analyzer/cxaParseResult.h"
 #include "tokenizer/cxToken.h"
+
+// Defined here, beside its only caller, so that it can be inlined there.
+bool cxAnalyzer::bTakeLeaf(std::int32_t nRule, std::int32_t nItem, cxToken* pToken,
+                           cxaParseProgress* pProgress, cxaParseResult* pResult,
+                           std::int32_t nDepth, const cxTokenList& list) {
+  // Most rule elements name rules without a leaf: those go first.
+  const RuleIndex* const pIndex = pRuleIndex(nRule);
+  if (pIndex == nullptr || !pIndex->bOneTokenLine || pIndex->pInfo == nullptr ||
+      pIndex->pInfo->nSubType != ATM_SUBT_RULE_FINITE) {
+    return false;
+  }
+  if (!m_bLeafRules || !m_bDispatch || m_pProfile != nullptr || m_bIndexStale ||
+      nDepth >= m_nMaxDepth) {
+    return false;
+  }
+  const cxaDispatchPlan* const pPlan = pPlanOf(*pIndex, nRule, nItem);
+  const cxaRuleDef* const pLeaf = pPlan->pLeaf;
+  // Met inside, the end of the round or the depth limit is the long way's to meet.
+  if (pLeaf == nullptr || nDepth + pPlan->nDepth >= m_nMaxDepth ||
+      m_nRoundLeft < pPlan->nLeafSteps) {
+    return false;
+  }
+  // What bParseRule's one cycle and the alternative's bMatch leave behind.
+  const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;
+  for (std::int32_t k = 0; k < pPlan->nLeafStep; ++k) {
+    bSkipRun(*pPlan, pPlan->steps[static_cast<std::size_t>(k)], pToken, pProgress, nSavedPath,
+             list);
+  }
+  m_nRoundLeft -= 2;
+  ++m_nLeaves;
+  if (pProgress != nullptr) {
+    pProgress->nCurTOID = pToken->nTOID;
+    pProgress->nPathCount = nSavedPath + 1;
+  }
+  if (pResult == nullptr) return true;
+  // Marks that bracket nothing but these events leave no trace.
+  const bool bBranch = !pLeaf->bHidden && pLeaf->apElements[0]->nSubType != ATM_SUBT_RULE_FINITE;
+  if (bBranch) pResult->vBeginRule(pLeaf->nRuleAtom, pLeaf->nCustId, pLeaf);
+  pResult->vToken(nItem, -1, pToken, 0);
+  if (bBranch) {
+    pResult->vEndRule();
+  } else if (m_bNoteUses) {
+    pResult->vUsed(pLeaf->nCustId, pLeaf);
+  }
+  return true;
+}
 
 // Matching one alternative, element by element, from the already-recognised
 // item (if any) and then from the tokens at pPos.
@@ -110,6 +158,9 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       if (pResult != nullptr) pResult->vToken(nRuleAtom, -1, nullptr, 0);
       cur = cur->pPrev;
       break;
+    } else if (a != 0 && pToken != nullptr &&
+               analyzer.bTakeLeaf(X.nAtmType, a, pToken, pProgress, pResult, nDepth + 1, list)) {
+      // Recognised from the item alone: the position stays.
     } else {
       if (pResult != nullptr) pResult->vMark();
       cxToken* Q = nullptr;

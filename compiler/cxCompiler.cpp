@@ -97,6 +97,12 @@ std::int32_t cxCompiler::nOnToken(const std::string& strText, const cxTokenRule*
           m_pnWatched.get() + m_nWatched) {
     m_bWatchedSeen = true;
   }
+  // Separators of id 0, mostly blanks, are about half the tokens of a
+  // sample: they need neither the span nor the rest of an append.
+  if (nId == 0) {
+    m_pTokens->vDrop(pRule);
+    return ++m_nTokenCount;
+  }
   m_pTokens->vAppend(std::string_view(strText), true, pRule, nId, 0, pSource,
                      m_pTokenizer->span());
   return ++m_nTokenCount;

@@ -1,5 +1,6 @@
 #include "tokenizer/cxToken.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -100,7 +101,9 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
 
 // Compared, not assumed: whoever appends may give a literal rule any text.
 const char* cxTokenList::pszShared(AtomSlot& slot, std::string_view text) {
-  if (slot.pszShared == nullptr || std::string_view(slot.pszShared, slot.nSharedSize) != text) {
+  // Mostly a character or two: compared in place rather than by a library call.
+  if (slot.pszShared == nullptr || slot.nSharedSize != text.size() ||
+      !std::equal(text.begin(), text.end(), slot.pszShared)) {
     slot.pszShared = pszStore(text);
     slot.nSharedSize = text.size();
   }

@@ -61,6 +61,12 @@ class cxTokenList {
                std::int32_t nIDValue, std::int32_t nExtra, const cxCharSource* pSource,
                const cxTokenSpan& span = cxTokenSpan{});
 
+  // What vAppend does with a token of an id-0 rule, for a caller that knows
+  // the rule's id: it is counted, never stored.
+  void vDrop(const cxTokenRule* pRule) {
+    if (m_pDropped != nullptr) ++(*m_pDropped)[pRule];
+  }
+
   void vClear();
   // Where the tokens of id-0 rules, which are never stored, are counted per
   // rule (coverage); not owned, nullptr (the default) for none.

@@ -132,19 +132,12 @@ void cxTokenizer::vReset() {
   m_map.vAttachTokenizer(1, this);
 }
 
-void cxTokenizer::vDeliver(const std::string& strText, const cxTokenRule* pRule,
-                           std::int32_t nFrom, std::int32_t nTo) {
-  cxCharSource* const pSource = pTopInput();
-  m_span.nStart = nFrom;
-  m_span.nEnd = nTo;
-  if (pSource != nullptr) vLocate(*pSource);
-  m_pSink->nOnToken(strText, pRule, pSource);
-}
-
 // Mostly the token starts on the line being read, or on the one before when
 // the look-ahead has just passed a line end: both without a search. A token
 // of several lines (a comment, a string) is looked up in the line map.
-void cxTokenizer::vLocate(const cxCharSource& source) {
+// Inline: it runs for every token delivered, and the call cost as much as
+// its common path.
+inline void cxTokenizer::vLocate(const cxCharSource& source) {
   const std::int32_t nStart = m_span.nStart;
   std::int32_t nLine = -1;
   std::int32_t nLineStart = -1;
@@ -162,6 +155,14 @@ void cxTokenizer::vLocate(const cxCharSource& source) {
   }
   m_span.nLine = nLine + 1;
   m_span.nCol = nStart - nLineStart + 1;
+}
+
+void cxTokenizer::vDeliverFrom(cxCharSource* pSource, const std::string& strText,
+                               const cxTokenRule* pRule, std::int32_t nFrom, std::int32_t nTo) {
+  m_span.nStart = nFrom;
+  m_span.nEnd = nTo;
+  if (pSource != nullptr) vLocate(*pSource);
+  m_pSink->nOnToken(strText, pRule, pSource);
 }
 
 void cxTokenizer::vInsertAttempt(std::int32_t nStart, const cxTokenMapNode* pNode, bool bComplete,
@@ -459,14 +460,21 @@ bool cxTokenizer::bTakeWholeTokens() {
     // Known to be the stream class itself: no virtual calls.
     const std::int32_t nFrom = pStream->cxCharSourceBase::nGetPosition();
     if (const cxTokenRule* const pLone = m_apLoneSeparator[uc]) {
-      m_strToken.assign(1, pStream->cxCharStream::cGetChar());  // keeps a line feed's line
-      vDeliver(m_strToken, pLone, nFrom, nFrom + 1);
+      // A line feed is read, to keep its line, and so is the view's last
+      // character, which refills it; any other is skipped, for less.
+      if (uc != '\n' && ahead.size() > 1) {
+        pStream->vSkip(1);
+        m_strToken.assign(1, ahead[0]);
+      } else {
+        m_strToken.assign(1, pStream->cxCharStream::cGetChar());
+      }
+      vDeliverFrom(pStream, m_strToken, pLone, nFrom, nFrom + 1);
       ++nTaken;
     } else if (const cxTokenRule* const pRule = m_apWholeRule[uc]) {
       const std::size_t n = pRule->nTakeToken(ahead, m_strToken);
       if (n == 0) break;
       pStream->vSkip(n);
-      vDeliver(m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
+      vDeliverFrom(pStream, m_strToken, pRule, nFrom, nFrom + static_cast<std::int32_t>(n));
       nTaken += n;
     } else if (m_abInert[uc]) {
       if (!bTakePiece(ahead)) break;

@@ -74,7 +74,12 @@ class cxTokenizer {
   // Hands the token on with the characters from nFrom to nTo of the pending
   // text's stream as its place.
   void vDeliver(const std::string& strText, const cxTokenRule* pRule, std::int32_t nFrom,
-                std::int32_t nTo);
+                std::int32_t nTo) {
+    vDeliverFrom(pTopInput(), strText, pRule, nFrom, nTo);
+  }
+  // The same, pSource being the top input, which the caller knows.
+  void vDeliverFrom(cxCharSource* pSource, const std::string& strText, const cxTokenRule* pRule,
+                    std::int32_t nFrom, std::int32_t nTo);
   void vLocate(const cxCharSource& source);
   const cxMatchAttempt* pBestAtEnd() const;
   // The earliest start of an attempt not closed, listed or hidden; kNoStart for none.

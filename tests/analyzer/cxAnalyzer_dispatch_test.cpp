@@ -7,7 +7,9 @@
 // sizes and step count. Tight depth limits put the limit inside what a plan
 // would skip; tight step budgets make it run out inside a skipped run. The
 // same parses without a dump, where the tree is built in one pass with the
-// simplification, must give the tree of the parse with one.
+// simplification, must give the tree of the parse with one. Finite rules
+// that dispatch records from the item alone (leaf plans) must leave what
+// recognising them leaves.
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,10 @@ class XIsNil : public cxaLiteralMatcher {
 // Up to four rules r0..r3 of one to four alternatives each. Elements lean
 // towards rules, the line's own rule first or last now and then, so that
 // recursion, unit rules and rules beginning with rules all turn up. The
-// separator d is named by no line; its tokens are given atom 0.
-std::string strRandomGrammar(std::mt19937& rng) {
+// separator d is named by no line; its tokens are given atom 0. bLeaves
+// adds the finite rules l0 and l1 of mostly one-token lines, hidden and
+// cached ones among them, and has elements name them often.
+std::string strRandomGrammar(std::mt19937& rng, bool bLeaves = false) {
   const auto pick = [&rng](int nFrom, int nTo) {
     return std::uniform_int_distribution<int>(nFrom, nTo)(rng);
   };
@@ -69,12 +73,23 @@ std::string strRandomGrammar(std::mt19937& rng) {
         const bool bEdge = e == 0 || e == nElements - 1;
         if (bEdge && pick(0, 4) == 0) {
           s += strOwn;
+        } else if (bLeaves && pick(0, 2) == 0) {
+          s += "{l" + std::to_string(pick(0, 1)) + "}";
         } else if (pick(0, 9) < 4) {
           s += "{r" + std::to_string(pick(0, nRules - 1)) + "}";
         } else {
           s += kTokens[pick(0, 6)];
         }
       }
+      s += "\n";
+    }
+  }
+  for (int nLeaf = 0; bLeaves && nLeaf < 2; ++nLeaf) {
+    const int nAlternatives = pick(1, 3);
+    for (int k = 0; k < nAlternatives; ++k) {
+      s += (pick(0, 5) == 0 ? "-" : "") + std::to_string(nId++) + ":" +
+           (pick(0, 5) == 0 ? "C" : "") + "{l" + std::to_string(nLeaf) + "}=1:" + kTokens[pick(0, 6)];
+      if (pick(0, 4) == 0) s += pick(0, 1) == 0 ? kTokens[pick(0, 6)] : "{r0}";
       s += "\n";
     }
   }
@@ -103,6 +118,7 @@ struct Outcome {
   std::size_t nFailed = 0;
   std::int64_t nSteps = 0;
   std::int64_t nSkipped = 0;
+  std::int64_t nLeaves = 0;
   std::string strProfile;  // tries per line, with a profile set
 };
 
@@ -114,6 +130,7 @@ struct Run {
   std::int64_t nMaxSteps = 0;
   // Without a dump the parse result simplifies its events while it builds the tree.
   bool bDump = true;
+  bool bLeafRules = true;
 };
 
 Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, const Run& run) {
@@ -121,6 +138,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   cxAnalyzer& analyzer = pEngine->analyzer();
   analyzer.vSetDispatch(run.bDispatch);
   analyzer.vSetFailureMemo(run.bFailureMemo);
+  analyzer.vSetLeafRules(run.bLeafRules);
   analyzer.vSetMaxSteps(run.nMaxSteps);
   analyzer.vSetMaxDepth(run.nMaxDepth);
   XIsNil matcher;
@@ -181,6 +199,7 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   o.nFailed = analyzer.nFailureMemoSize();
   o.nSteps = analyzer.nStepsTaken();
   o.nSkipped = analyzer.nAlternativesSkipped();
+  o.nLeaves = analyzer.nLeavesTaken();
   std::map<std::int32_t, std::string> rows;  // by custom id: the same in every engine
   for (const auto& [pDef, row] : profile.rows) {
     rows[pDef->nCustId] = std::to_string(row.nTried) + "/" + std::to_string(row.nMatched) + "/" +
@@ -214,6 +233,8 @@ TEST(cxAnalyzerDispatch, SkippingAlternativesChangesTheWorkNotTheResult) {
   int nMatches = 0;
   int nErrors = 0;
   int nBudgets = 0;
+  int nLeafCases = 0;
+  std::mt19937 leafRng(20261225);
   for (int nCase = 0; nCase < 3000; ++nCase) {
     const std::string strGrammar = strRandomGrammar(rng);
     const std::string strSample = strRandomSample(rng);
@@ -245,6 +266,24 @@ TEST(cxAnalyzerDispatch, SkippingAlternativesChangesTheWorkNotTheResult) {
       vExpectSame(undumped, dumped);
     }
     if (::testing::Test::HasFailure()) return;  // one grammar's story is enough to read
+    // Leaf plans on and off, and dispatch off, on a grammar rich in rules
+    // that its items decide: the same parse, fewer calls.
+    const std::string strLeafGrammar = strRandomGrammar(leafRng, true);
+    SCOPED_TRACE("leaf grammar:\n" + strLeafGrammar);
+    for (const bool bFailureMemo : {true, false}) {
+      const Outcome leaves =
+          outcomeOf(strLeafGrammar, strSample, {true, bFailureMemo, false, nMaxDepth, nMaxSteps});
+      struct Run noLeaves{true, bFailureMemo, false, nMaxDepth, nMaxSteps};
+      noLeaves.bLeafRules = false;
+      const Outcome plain = outcomeOf(strLeafGrammar, strSample, noLeaves);
+      vExpectSame(leaves, plain);
+      EXPECT_EQ(leaves.nSkipped, plain.nSkipped);
+      EXPECT_EQ(plain.nLeaves, 0);
+      vExpectSame(leaves, outcomeOf(strLeafGrammar, strSample,
+                                    {false, bFailureMemo, false, nMaxDepth, nMaxSteps}));
+      if (leaves.nLeaves > 0) ++nLeafCases;
+    }
+    if (::testing::Test::HasFailure()) return;
     // A profiled parse counts every try, dispatch or not.
     if (nCase % 10 == 0) {
       const Outcome fast = outcomeOf(strGrammar, strSample, {true, true, true, nMaxDepth, nMaxSteps});
@@ -252,13 +291,14 @@ TEST(cxAnalyzerDispatch, SkippingAlternativesChangesTheWorkNotTheResult) {
       vExpectSame(fast, plain);
     }
   }
-  std::printf("compared %d skipping %d matches %d errors %d budgets %d\n", nCompared, nSkipping,
-              nMatches, nErrors, nBudgets);
+  std::printf("compared %d skipping %d matches %d errors %d budgets %d leaves %d\n", nCompared,
+              nSkipping, nMatches, nErrors, nBudgets, nLeafCases);
   // Enough cases of each ending for the comparison to mean something.
   EXPECT_GT(nSkipping, nCompared / 3);
   EXPECT_GT(nMatches, 400);
   EXPECT_GT(nErrors, 200);
   EXPECT_GT(nBudgets, 50);
+  EXPECT_GT(nLeafCases, 600);
 }
 
 }  // namespace
