@@ -121,7 +121,6 @@ void cxTokenizer::vReleaseInputs() {
 }
 
 void cxTokenizer::vReset() {
-  vFindLoneSeparators();
   m_bLiteralMode = false;
   vPopInput(nullptr);
   vReleaseInputs();

@@ -37,7 +37,10 @@ class cxTokenSink : public ctkAutoDelete {
 class cxTokenizer {
  public:
   // Neither is owned, except that the sink is deleted on destruction when its
-  // bAutoDelete answers true. The map must outlive the tokenizer.
+  // bAutoDelete answers true. The map must outlive the tokenizer, and is read
+  // into the tokenizer's per-character tables here, once: a map changed
+  // afterwards needs a new tokenizer (resetting does not read it again, since
+  // every evaluation resets).
   cxTokenizer(const cxTokenizerMap& map, cxTokenSink* pSink);
   virtual ~cxTokenizer();
   // Kept for the virtual table's slot order, which the class layout fixes; nothing asks it.

@@ -8,7 +8,7 @@
 
 class cxCompiler;
 class cxaParseItem;
-class cxToken;
+struct cxToken;
 class cxTokenList;
 
 struct CPropertiesText {
