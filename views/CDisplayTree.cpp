@@ -56,6 +56,13 @@ class CBoxArena {
     }
   }
 
+  // A box of this arena labelled with a copy of text.
+  template <typename Box>
+  Box* pMakeLabelled(std::uint8_t nStore, std::string_view text, const cxaParseItem* pItem) {
+    const std::uint32_t nLength = CDisplayNode::nLabelLength(text);  // throws before the copy
+    return pMake<Box>(nStore, pText(text), nLength, pItem);
+  }
+
   // A copy of text, unless it is short enough to sit in its box.
   const char* pText(std::string_view text) {
     const std::size_t nBytes = text.size();
@@ -158,10 +165,8 @@ void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
                                                         const cxaParseItem* pItem, bool bArena) {
   if (!bArena) return std::make_unique<CDisplayBranch>(text, pItem);
-  const std::uint32_t nLength = nLabelLength(text);
   auto pArena = std::make_unique<CBoxArena>();
-  auto* const pRoot =
-      pArena->pMake<CDisplayBranch>(BOX_STORE_OWNER, pArena->pText(text), nLength, pItem);
+  auto* const pRoot = pArena->pMakeLabelled<CDisplayBranch>(BOX_STORE_OWNER, text, pItem);
   pArena.release();  // the root owns it now
   return std::unique_ptr<CDisplayBranch>(pRoot);
 }
@@ -169,19 +174,14 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
 std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeLeaf(std::string_view text,
                                                         const cxaParseItem* pItem) {
   if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayNode>(text, pItem);
-  const std::uint32_t nLength = nLabelLength(text);
-  CBoxArena* const pArena = CBoxArena::pOf(this);
-  return std::unique_ptr<CDisplayNode>(
-      pArena->pMake<CDisplayNode>(BOX_STORE_ARENA, pArena->pText(text), nLength, pItem));
+  return std::unique_ptr<CDisplayNode>(CBoxArena::pOf(this)->pMakeLabelled<CDisplayNode>(BOX_STORE_ARENA, text, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(std::string_view text,
                                                             const cxaParseItem* pItem) {
   if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayBranch>(text, pItem);
-  const std::uint32_t nLength = nLabelLength(text);
-  CBoxArena* const pArena = CBoxArena::pOf(this);
   return std::unique_ptr<CDisplayBranch>(
-      pArena->pMake<CDisplayBranch>(BOX_STORE_ARENA, pArena->pText(text), nLength, pItem));
+      CBoxArena::pOf(this)->pMakeLabelled<CDisplayBranch>(BOX_STORE_ARENA, text, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& same,
