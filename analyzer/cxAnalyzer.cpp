@@ -174,7 +174,7 @@ void cxAnalyzer::vNoteReached(const cxaRuleDef* pDef, const cxToken* pToken,
     r.bFurthestAtEnd = true;
     return;
   }
-  if (pToken->span.nStart > r.nFurthest) r.nFurthest = pToken->span.nStart;
+  if (pToken->nStart > r.nFurthest) r.nFurthest = pToken->nStart;
 }
 
 void cxAnalyzer::vThrowCancelled() {
@@ -350,7 +350,7 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                        : m_nMaxSteps;
   if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
     std::int32_t n = 0;
-    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = p->pNext) m_pProfile->ordinals[p] = n++;
+    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) m_pProfile->ordinals[p] = n++;
     m_pProfile->ordinals[list.pEnd()] = n;
   }
   cxToken* pEnd = nullptr;
@@ -404,7 +404,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         if (E == pEndMarker) return bOk;
         s = E->nAtmType;
         t = E;
-        E = E->pNext;
+        E = cxTokenList::pNext(E);
       }
 
       const std::int32_t nSavedPath = pProgress != nullptr ? pProgress->nPathCount : 0;

@@ -345,7 +345,7 @@ inline void cxAnalyzer::vExpect(std::int32_t nAtom, const cxToken* pToken,
                                 const cxTokenList& list) const {
   if (m_pExpect == nullptr) return;
   m_pExpect->vNote(nAtom, pToken,
-                   list.bIsEnd(pToken) ? cxaExpectation::kAtEnd : pToken->span.nStart);
+                   list.bIsEnd(pToken) ? cxaExpectation::kAtEnd : pToken->nStart);
 }
 
 // Records a failure of kind FAIL_TOKEN_MISMATCH, FAIL_RULE_ELEMENT or
@@ -381,7 +381,7 @@ inline bool cxAnalyzer::bSkipRun(const cxaDispatchPlan& plan, const cxaDispatchS
   }
   // Against a recognised rule nothing was expected of the input.
   if (t == nullptr || m_pExpect == nullptr) return true;
-  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->span.nStart;
+  const std::int32_t nPlace = list.bIsEnd(t) ? cxaExpectation::kAtEnd : t->nStart;
   if (nPlace < m_pExpect->nAt) return true;  // notes behind the farthest place are dropped anyway
   const std::int32_t* const pNotes = plan.notes.data() + step.nFirstNote;
   for (std::int32_t i = 0; i < step.nNotes; ++i) m_pExpect->vNote(pNotes[i], t, nPlace);

@@ -120,7 +120,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       }
       a = cur->nAtmType;
       pToken = cur;
-      cur = cur->pNext;
+      cur = cxTokenList::pNext(cur);
     }
     if (pToken != nullptr && pProgress != nullptr) pProgress->nCurTOID = pToken->nTOID;
     analyzer.vStepIn(this);
@@ -156,7 +156,7 @@ bool cxaRuleDef::bMatch(cxAnalyzer& analyzer, const cxTokenList& list, std::int3
       // The recursive instance is left as a placeholder; the token just taken
       // is given back so that the caller reads it as the next instance's start.
       if (pResult != nullptr) pResult->vToken(nRuleAtom, -1, nullptr, 0);
-      cur = cur->pPrev;
+      cur = cxTokenList::pPrev(cur);
       break;
     } else if (a != 0 && pToken != nullptr &&
                analyzer.bTakeLeaf(X.nAtmType, a, pToken, pProgress, pResult, nDepth + 1, list)) {

@@ -91,6 +91,7 @@ void vPrintErrorJson(const CEvaluation& eval, const cxAtomTable& atoms, bool bPa
 
 void vPrintTokens(const cxTokenList& list) {
   for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    const cxTokenSpan span = cxTokenList::spanOf(p);
     std::cout << strTokenStreamLine(*p) << '\n';
   }
 }
@@ -99,12 +100,13 @@ void vPrintTokens(const cxTokenList& list) {
 void vPrintTokensJson(const cxTokenList& list, const cxAtomTable& atoms) {
   CAtomNames names(atoms);
   for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    const cxTokenSpan span = cxTokenList::spanOf(p);
     std::cout << "{\"text\":" << (p->pszText ? strJsonString(p->pszText) : std::string("null"))
               << ",\"atom\":" << strJsonString(names.strName(p->nAtmType))
               << ",\"atomId\":" << p->nAtmType << ",\"id\":" << p->nIDValue
-              << ",\"pos\":" << p->nTOID << ",\"start\":" << p->span.nStart
-              << ",\"end\":" << p->span.nEnd << ",\"line\":" << p->span.nLine
-              << ",\"col\":" << p->span.nCol << "}\n";
+              << ",\"pos\":" << p->nTOID << ",\"start\":" << p->nStart
+              << ",\"end\":" << p->nEnd << ",\"line\":" << span.nLine
+              << ",\"col\":" << span.nCol << "}\n";
   }
 }
 

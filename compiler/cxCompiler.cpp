@@ -135,7 +135,7 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
 // token definition shares; those of id 0 were counted as they were dropped.
 void cxCompiler::vCountKeptTokens() {
   std::unordered_map<std::int32_t, std::int64_t> byId;
-  for (const cxToken* p = m_pTokens->pFirst(); !m_pTokens->bIsEnd(p); p = p->pNext) {
+  for (const cxToken* p = m_pTokens->pFirst(); !m_pTokens->bIsEnd(p); p = cxTokenList::pNext(p)) {
     ++byId[p->nIDValue];
   }
   for (const auto& [nId, nCount] : byId) {

@@ -11,39 +11,63 @@
 
 namespace {
 constexpr std::size_t kTextBlock = 64 * 1024;
-constexpr std::size_t kTokenChunk = 4096;
 }  // namespace
 
-void cxTokenList::ChunkFree::operator()(cxToken* p) const { ::operator delete(p); }
+void cxTokenList::ChunkFree::operator()(ChunkHead* p) const {
+  ::operator delete(p, std::align_val_t{kChunkBytes});
+}
 
 cxToken* cxTokenList::pNewToken() {
-  if (m_pNextToken == m_pChunkEnd) {
-    const std::size_t nChunk = m_nCount / kTokenChunk;
-    if (nChunk == m_tokenChunks.size()) {
-      static_assert(std::is_trivially_destructible_v<cxToken>);
-      m_tokenChunks.emplace_back(
-          static_cast<cxToken*>(::operator new(kTokenChunk * sizeof(cxToken))));
-    }
-    m_pNextToken = m_tokenChunks[nChunk].get();
-    m_pChunkEnd = m_pNextToken + kTokenChunk;
+  if (m_pTail->pUsedEnd == pChunkEnd(*m_pTail)) {
+    static_assert(std::is_trivially_destructible_v<cxToken>);
+    static_assert(std::is_trivially_destructible_v<ChunkHead>);
+    auto* pHead = static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes}));
+    m_chunks.emplace_back(pHead);
+    cxToken* const pFirst = pFirstSlot(*pHead);
+    ::new (pHead) ChunkHead{pFirst, m_pEnd, m_pTail->pUsedEnd - 1, this, m_nCount};
+    m_pTail->pAfter = pFirst;
+    m_pTail = pHead;
   }
+  cxToken* const p = m_pTail->pUsedEnd++;
+  m_pHead->pBefore = p;  // the end marker's predecessor
   ++m_nCount;
-  return ::new (m_pNextToken++) cxToken;  // every field is set by the caller
+  return ::new (p) cxToken;  // every field is set by the caller
 }
 
 std::size_t cxTokenList::nBytesHeld() const {
-  std::size_t nBytes = m_tokenChunks.size() * kTokenChunk * sizeof(cxToken);
+  std::size_t nBytes = m_chunks.size() * kChunkBytes + m_lines.capacity() * sizeof(LineMark);
   for (const Block& b : m_blocks) nBytes += b.nSize;
   return nBytes;
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
-  m_end.pPrev = m_end.pNext = &m_end;
-  m_end.nAtmType = 0;
-  m_end.nIDValue = 0;
+  m_pHead = static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes}));
+  m_chunks.emplace_back(m_pHead);
+  m_pEnd = ::new (pFirstSlot(*m_pHead)) cxToken;
+  vClear();
 }
 
 cxTokenList::~cxTokenList() = default;
+
+cxTokenSpan cxTokenList::spanOf(const cxToken* p) {
+  const ChunkHead& head = headOf(p);
+  const cxTokenList& list = *head.pList;
+  if (p == list.m_pEnd) return {};
+  const std::size_t nOrdinal = head.nFirstOrdinal + static_cast<std::size_t>(p - pFirstSlot(head));
+  // The last mark at or before the token; there is one for every token.
+  const auto it = std::upper_bound(
+      list.m_lines.begin(), list.m_lines.end(), nOrdinal,
+      [](std::size_t n, const LineMark& mark) { return n < mark.nFirstOrdinal; });
+  const LineMark& mark = *(it - 1);
+  return {p->nStart, p->nEnd, mark.nLine, p->nStart - mark.nBase};
+}
+
+void cxTokenList::vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span) {
+  const std::int32_t nBase = span.nStart - span.nCol;
+  if (m_lines.empty() || m_lines.back().nLine != span.nLine || m_lines.back().nBase != nBase) {
+    m_lines.push_back({nOrdinal, span.nLine, nBase});
+  }
+}
 
 const char* cxTokenList::pszStore(std::string_view text) {
   const std::size_t need = text.size() + 1;
@@ -86,17 +110,15 @@ void cxTokenList::vAppend(std::string_view text, bool bHasText, const cxTokenRul
     }
   }
 
+  vNoteLine(m_nCount, span);
   cxToken& tok = *pNewToken();
   tok.nTOID = nPos;
   tok.nAtmType = nAtom;
   tok.nIDValue = nIDValue;
   tok.pszText = pszText;
   tok.nExtra = nExtra;
-  tok.span = span;
-  tok.pPrev = m_end.pPrev;
-  tok.pNext = &m_end;
-  m_end.pPrev->pNext = &tok;
-  m_end.pPrev = &tok;
+  tok.nStart = span.nStart;
+  tok.nEnd = span.nEnd;
 }
 
 // Compared, not assumed: whoever appends may give a literal rule any text.
@@ -118,12 +140,15 @@ cxTokenList::AtomSlot& cxTokenList::slotOf(const cxTokenRule* pRule) {
 
 void cxTokenList::vClear() {
   for (AtomSlot& slot : m_atomCache) slot = AtomSlot{};
-  // Keep one chunk of tokens for reuse; drop the rest.
-  if (m_tokenChunks.size() > 1) m_tokenChunks.resize(1);
+  // Keep the first chunk, with the end marker, for reuse; drop the rest.
+  m_chunks.resize(1);
   m_nCount = 0;
-  m_pNextToken = m_pChunkEnd = nullptr;
+  // The first slot is the end marker, numbered one before the first token.
+  *m_pHead = ChunkHead{m_pEnd + 1, m_pEnd, m_pEnd, this, std::size_t{0} - 1};
+  m_pTail = m_pHead;
+  *m_pEnd = cxToken{};
+  m_lines.clear();
   // Keep one text block for reuse; drop the rest.
   if (m_blocks.size() > 1) m_blocks.resize(1);
   m_nBlockUsed = 0;
-  m_end.pPrev = m_end.pNext = &m_end;
 }

@@ -29,18 +29,22 @@ struct cxToken {
   std::int32_t nAtmType = 0;   // atom id; -1 for a token without a rule
   std::int32_t nIDValue = 0;   // user id of the producing rule; -1 without a rule
   std::int32_t nExtra = 0;
-  // Where the token really is; nTOID keeps its own meaning (the memo key, the
-  // token stream text and the properties use it).
-  cxTokenSpan span;
+  // Where the token really is: offsets of its first character and one past
+  // its last (0 for a token made without a stream); nTOID keeps its own
+  // meaning (the memo key, the token stream text and the properties use it).
+  // Line and column come from the list (cxTokenList::spanOf), which keeps
+  // them once per line instead of in every token.
+  std::int32_t nStart = 0;
+  std::int32_t nEnd = 0;
   const char* pszText = nullptr;  // owned by the list; nullptr for none
-  cxToken* pPrev = nullptr;    // list links; the end marker closes the ring
-  cxToken* pNext = nullptr;
 };
 
-// A doubly linked ring with an end marker. Positions are cxToken pointers and
-// stay valid until the list is cleared; the end marker is a position as well.
-// Elements and their texts live in chunked storage so that appending a token
-// does not allocate per token.
+// A ring with an end marker, read as a doubly linked list. Positions are
+// cxToken pointers and stay valid until the list is cleared; the end marker is
+// a position as well. Tokens live in aligned chunks in append order, and a
+// token's neighbours are found through its chunk's head rather than stored in
+// it: two links per token are a quarter of the list's memory. Texts live in
+// blocks beside them, so appending a token does not allocate per token.
 class cxTokenList {
  public:
   // Does not take ownership; the atom table must outlive the list.
@@ -74,21 +78,59 @@ class cxTokenList {
     m_pDropped = pCounter;
   }
 
-  cxToken* pFirst() const { return m_end.pNext; }
-  cxToken* pLast() const { return m_end.pPrev; }
-  const cxToken* pEnd() const { return &m_end; }
-  cxToken* pEnd() { return &m_end; }
-  bool bIsEnd(const cxToken* p) const { return p == &m_end; }
-  static cxToken* pNext(const cxToken* p) { return p->pNext; }
-  static cxToken* pPrev(const cxToken* p) { return p->pPrev; }
+  cxToken* pFirst() const { return pNext(m_pEnd); }
+  cxToken* pLast() const { return pPrev(m_pEnd); }
+  const cxToken* pEnd() const { return m_pEnd; }
+  cxToken* pEnd() { return m_pEnd; }
+  bool bIsEnd(const cxToken* p) const { return p == m_pEnd; }
+  // p must be a position of some list.
+  static cxToken* pNext(const cxToken* p) {
+    const ChunkHead& head = headOf(p);
+    cxToken* const pAfter = const_cast<cxToken*>(p) + 1;
+    return pAfter != head.pUsedEnd ? pAfter : head.pAfter;
+  }
+  static cxToken* pPrev(const cxToken* p) {
+    const ChunkHead& head = headOf(p);
+    return p != pFirstSlot(head) ? const_cast<cxToken*>(p) - 1 : head.pBefore;
+  }
+  // Where the token lies, with the line and column of its first character;
+  // all 0 for the end marker and for a token made without a stream.
+  static cxTokenSpan spanOf(const cxToken* p);
   std::size_t nCount() const { return m_nCount; }
   bool bEmpty() const { return m_nCount == 0; }
   // Bytes of the storage the list holds for its tokens and texts.
   std::size_t nBytesHeld() const;
 
  private:
-  const char* pszStore(std::string_view text);
+  // The head of a chunk fills its first two token slots. A chunk is aligned
+  // to its size, so a token's chunk is its address with the low bits cleared.
+  struct ChunkHead {
+    cxToken* pUsedEnd;  // one past the last token stored in the chunk
+    cxToken* pAfter;    // what follows its last slot: the next chunk's first token, or the end
+    cxToken* pBefore;   // what precedes its first slot: the previous chunk's last token;
+                        // in the first chunk, whose first slot is the end marker, the last token
+    const cxTokenList* pList;
+    std::size_t nFirstOrdinal;  // append ordinal of the token in the first slot
+  };
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 17;
+  static constexpr std::size_t kHeadSlots = 2;
+  static_assert(sizeof(ChunkHead) <= kHeadSlots * sizeof(cxToken));
+  static const ChunkHead& headOf(const cxToken* p) {
+    return *reinterpret_cast<const ChunkHead*>(reinterpret_cast<std::uintptr_t>(p) &
+                                               ~(kChunkBytes - 1));
+  }
+  static cxToken* pFirstSlot(const ChunkHead& head) {
+    return reinterpret_cast<cxToken*>(const_cast<ChunkHead*>(&head)) + kHeadSlots;
+  }
+  static cxToken* pChunkEnd(const ChunkHead& head) {
+    return reinterpret_cast<cxToken*>(reinterpret_cast<char*>(const_cast<ChunkHead*>(&head)) +
+                                      kChunkBytes);
+  }
 
+  const char* pszStore(std::string_view text);
+  // Notes the token's line and column when its line, or its line's start, is
+  // not the previous token's.
+  void vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span);
 
   const cxAtomTable& m_atoms;
   std::unordered_map<const cxTokenRule*, std::int64_t>* m_pDropped = nullptr;  // not owned
@@ -108,19 +150,26 @@ class cxTokenList {
   // The slot's stored copy of text, stored now when it holds another.
   const char* pszShared(AtomSlot& slot, std::string_view text);
   AtomSlot m_atomCache[64];
-  cxToken m_end;
-  // Tokens in chunks of a fixed size that never move; a deque's small nodes
-  // would allocate every dozen tokens. The chunks are raw storage: every
-  // field of a token is set when it is appended, so clearing a chunk first
-  // would only write its memory twice.
+  // Chunks in order; the first, made with the list, holds the end marker in
+  // its first slot and is kept for reuse when the list is cleared. Raw
+  // storage: every field of a token is set when it is appended.
   cxToken* pNewToken();
   struct ChunkFree {
-    void operator()(cxToken* p) const;
+    void operator()(ChunkHead* p) const;
   };
-  std::vector<std::unique_ptr<cxToken, ChunkFree>> m_tokenChunks;
+  std::vector<std::unique_ptr<ChunkHead, ChunkFree>> m_chunks;
+  ChunkHead* m_pHead = nullptr;  // the first chunk's head
+  ChunkHead* m_pTail = nullptr;  // the chunk being filled
+  cxToken* m_pEnd = nullptr;
   std::size_t m_nCount = 0;
-  cxToken* m_pNextToken = nullptr;  // the free slot in the current chunk
-  cxToken* m_pChunkEnd = nullptr;
+  // Lines: from the token with this ordinal on, until the next mark, tokens
+  // lie on nLine and their columns count from nBase (column = start - nBase).
+  struct LineMark {
+    std::size_t nFirstOrdinal;
+    std::int32_t nLine;
+    std::int32_t nBase;
+  };
+  std::vector<LineMark> m_lines;
   // Text storage: large blocks, each text zero-terminated inside one block.
   struct Block {
     std::unique_ptr<char[]> p;

@@ -346,16 +346,17 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
                             const cxaExpectation& expect) {
   const cxTokenList& list = m_compiler.tokenList();
   CSyntaxDiagnostic& d = m_diagnostic;
-  if (pStop != nullptr && pStop->pPrev != nullptr && !list.bIsEnd(pStop->pPrev)) {
-    const cxToken& last = *pStop->pPrev;
+  if (pStop != nullptr && !list.bIsEnd(cxTokenList::pPrev(pStop))) {
+    const cxToken& last = *cxTokenList::pPrev(pStop);
+    const cxTokenSpan lastSpan = cxTokenList::spanOf(&last);
     d.bPrefix = true;
-    d.nPrefixLine = last.span.nLine;
-    d.nPrefixCol = last.span.nCol;
-    vAdvance(m_sample, last.span.nStart, std::max(last.span.nEnd - 1, last.span.nStart),
+    d.nPrefixLine = lastSpan.nLine;
+    d.nPrefixCol = lastSpan.nCol;
+    vAdvance(m_sample, last.nStart, std::max(last.nEnd - 1, last.nStart),
              d.nPrefixLine, d.nPrefixCol);
   }
   const std::int32_t nStopPlace =
-      pStop == nullptr ? -1 : (list.bIsEnd(pStop) ? cxaExpectation::kAtEnd : pStop->span.nStart);
+      pStop == nullptr ? -1 : (list.bIsEnd(pStop) ? cxaExpectation::kAtEnd : pStop->nStart);
   const cxToken* pAt = nullptr;
   std::vector<std::int32_t> vecAtoms;
   bool bEndExpected = false;
@@ -390,16 +391,18 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
       d.nOffset = 0;
       d.nLine = d.nCol = 1;
     } else {
-      d.nOffset = pLast->span.nEnd;
-      d.nLine = pLast->span.nLine;
-      d.nCol = pLast->span.nCol;
-      vAdvance(m_sample, pLast->span.nStart, pLast->span.nEnd, d.nLine, d.nCol);
+      d.nOffset = pLast->nEnd;
+      const cxTokenSpan lastSpan = cxTokenList::spanOf(pLast);
+      d.nLine = lastSpan.nLine;
+      d.nCol = lastSpan.nCol;
+      vAdvance(m_sample, pLast->nStart, pLast->nEnd, d.nLine, d.nCol);
     }
   } else {
-    d.nOffset = pAt->span.nStart;
-    d.nLength = pAt->span.nEnd - pAt->span.nStart;
-    d.nLine = pAt->span.nLine;
-    d.nCol = pAt->span.nCol;
+    d.nOffset = pAt->nStart;
+    d.nLength = pAt->nEnd - pAt->nStart;
+    const cxTokenSpan atSpan = cxTokenList::spanOf(pAt);
+    d.nLine = atSpan.nLine;
+    d.nCol = atSpan.nCol;
     d.strUnexpected = strShownToken(pAt->pszText);
   }
   m_strExcerpt = strExcerpt(m_sample, d.nOffset);

@@ -44,7 +44,7 @@ void vWriteLeaf(std::ostream& out, const cxaParseNode& leaf, CAtomNames& names) 
       << ",\"atomId\":" << pToken->nAtmType << ",\"id\":" << pToken->nIDValue << ",\"text\":"
       << (pToken->pszText ? strJsonString(pToken->pszText) : std::string("null"))
       << ",\"pos\":" << pToken->nTOID;
-  vWriteSpan(out, pToken->span);
+  vWriteSpan(out, cxTokenList::spanOf(pToken));
   out << '}';
 }
 
@@ -120,7 +120,7 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
     if (pItem->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
       vWriteLeaf(out, leaf, names);
-      if (leaf.pGetToken() != nullptr) frames.back().covered.vAdd(leaf.pGetToken()->span);
+      if (leaf.pGetToken() != nullptr) frames.back().covered.vAdd(cxTokenList::spanOf(leaf.pGetToken()));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pItem);

@@ -89,10 +89,10 @@ std::optional<CTreeChangeCount> CTreeHistory::markChanges(CDisplayBranch& root,
     }
     const cxToken* const pToken = pTokenOf(*pNode);
     if (pToken == nullptr) continue;
-    keys.push_back({pToken->span.nStart, pToken->span.nEnd, -1});
+    keys.push_back({pToken->nStart, pToken->nEnd, -1});
     nodes.push_back(pNode);
     covered.push_back(true);
-    vCover(frame, pToken->span.nStart, pToken->span.nEnd);
+    vCover(frame, pToken->nStart, pToken->nEnd);
   }
 
   // Slots sorted by key; of equal keys the later in the walk first, so that

@@ -88,13 +88,12 @@ CWalk walkTo(const CDisplayBranch& root, std::int32_t nOffset) {
     }
     const cxToken* const pToken = pTokenOf(*pChild);
     if (pToken == nullptr) continue;
-    const cxTokenSpan& span = pToken->span;
-    if (frame.nStart < 0) frame.nStart = span.nStart;
-    frame.nEnd = span.nEnd;
-    const bool bOn = span.nStart <= nOffset && nOffset < span.nEnd;
+    if (frame.nStart < 0) frame.nStart = pToken->nStart;
+    frame.nEnd = pToken->nEnd;
+    const bool bOn = pToken->nStart <= nOffset && nOffset < pToken->nEnd;
     walk.bOnToken |= bOn;
-    walk.bTokenEnds |= span.nEnd == nOffset;
-    walk.bTokenBegins |= span.nStart == nOffset;
+    walk.bTokenEnds |= pToken->nEnd == nOffset;
+    walk.bTokenBegins |= pToken->nStart == nOffset;
     if (bOn && bChildShows) pLeaf = pChild;
   }
   walk.pBox = pLeaf != nullptr ? pLeaf : pBranch;
@@ -107,7 +106,7 @@ bool bSpanOfBox(const CDisplayNode& box, CSampleSpan& span) {
   const cxToken* const pFirst = pEdgeToken(box, true);
   if (pFirst == nullptr) return false;
   const cxToken* const pLast = pEdgeToken(box, false);
-  span = {pFirst->span.nStart, pLast->span.nEnd};
+  span = {pFirst->nStart, pLast->nEnd};
   return true;
 }
 

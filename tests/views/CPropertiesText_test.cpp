@@ -107,9 +107,9 @@ TEST(CPropertiesText, TokenStreamHasOneAlignedLinePerToken) {
   vTokenize(*pEngine, "12 + 345");
   const CPropertiesText texts = propertiesOfTokens(pEngine->tokenList());
   const cxToken* const p1 = pEngine->tokenList().pFirst();
-  const cxToken* const p2 = p1->pNext;
-  const cxToken* const p3 = p2->pNext;
-  EXPECT_TRUE(pEngine->tokenList().bIsEnd(p3->pNext));
+  const cxToken* const p2 = cxTokenList::pNext(p1);
+  const cxToken* const p3 = cxTokenList::pNext(p2);
+  EXPECT_TRUE(pEngine->tokenList().bIsEnd(cxTokenList::pNext(p3)));
   char szExpected[512];
   std::snprintf(szExpected, sizeof szExpected,
                 "AtmType:%3d, IDValue:%5d, TOID:%4d, Text: [12]\r\n"

@@ -26,7 +26,8 @@ class Evaluations {
     for (std::size_t i = nFirst; i < m_text.tokens.size(); ++i) {
       cxToken& token = m_text.tokens[i];
       const auto nLength = static_cast<std::int32_t>(std::string(token.pszText).size());
-      token.span = {nOffset, nOffset + nLength, 1, nOffset + 1};
+      token.nStart = nOffset;
+      token.nEnd = nOffset + nLength;
       nOffset += nLength + 1;
     }
     m_displays.push_back(pBuildDisplayTree(m_parses.back().get(), m_text.atoms, true));

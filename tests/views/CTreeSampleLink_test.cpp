@@ -107,7 +107,8 @@ TEST(CTreeSampleLink, ADeepChainIsWalkedWithoutRecursion) {
   // As deep as rebalancing makes a tree of a long sample: 200,000 branches,
   // one token at the bottom.
   cxToken token;
-  token.span = {40, 42, 1, 41};
+  token.nStart = 40;
+  token.nEnd = 42;
   cxaParseNode leaf(&token);
   auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
   CDisplayBranch* pAt = pRoot.get();
