@@ -91,7 +91,6 @@ void vPrintErrorJson(const CEvaluation& eval, const cxAtomTable& atoms, bool bPa
 
 void vPrintTokens(const cxTokenList& list) {
   for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
-    const cxTokenSpan span = cxTokenList::spanOf(p);
     std::cout << strTokenStreamLine(*p) << '\n';
   }
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <sstream>
+#include <streambuf>
 
 #include "foundation/ctkErrors.h"
 
@@ -194,5 +195,49 @@ std::unique_ptr<cxCharStream> pMakeStringStream(const std::string& strText,
                                                 std::string strStreamName,
                                                 bool bAutoDeleteFlag) {
   return std::make_unique<cxCharStream>(std::make_unique<std::istringstream>(strText),
+                                        std::move(strStreamName), bAutoDeleteFlag);
+}
+
+namespace {
+
+// Reads a view in place; seeks, for bReadLineAt, within it.
+class cxViewBuf final : public std::streambuf {
+ public:
+  explicit cxViewBuf(std::string_view text) {
+    char* const p = const_cast<char*>(text.data());  // never written: no put area
+    setg(p, p, p + text.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type nOff, std::ios_base::seekdir dir, std::ios_base::openmode mode) override {
+    if ((mode & std::ios_base::in) == 0) return pos_type(off_type(-1));
+    off_type nBase = 0;
+    if (dir == std::ios_base::cur) nBase = gptr() - eback();
+    if (dir == std::ios_base::end) nBase = egptr() - eback();
+    const off_type nTo = nBase + nOff;
+    if (nTo < 0 || nTo > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + nTo, egptr());
+    return pos_type(nTo);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+    return seekoff(off_type(pos), std::ios_base::beg, mode);
+  }
+};
+
+class cxViewIStream final : public std::istream {
+ public:
+  explicit cxViewIStream(std::string_view text) : std::istream(nullptr), m_buf(text) {
+    rdbuf(&m_buf);
+  }
+
+ private:
+  cxViewBuf m_buf;
+};
+
+}  // namespace
+
+std::unique_ptr<cxCharStream> pMakeViewStream(std::string_view text, std::string strStreamName,
+                                              bool bAutoDeleteFlag) {
+  return std::make_unique<cxCharStream>(std::make_unique<cxViewIStream>(text),
                                         std::move(strStreamName), bAutoDeleteFlag);
 }

@@ -143,3 +143,8 @@ class cxCharStream : public cxLineMappedCharSource {
 std::unique_ptr<cxCharStream> pMakeStringStream(const std::string& strText,
                                                 std::string strStreamName = "<unnamed>",
                                                 bool bAutoDeleteFlag = false);
+// A stream over text that is not copied: the caller keeps it alive and
+// unchanged for as long as the stream lives. For a sample of many megabytes
+// the copy would be as big as the tokens it makes.
+std::unique_ptr<cxCharStream> pMakeViewStream(std::string_view text, std::string strStreamName,
+                                              bool bAutoDeleteFlag);

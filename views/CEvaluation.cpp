@@ -262,7 +262,7 @@ void CEvaluation::vEngineFailed(const std::string& strName, const std::string& s
 
 void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptions& options) {
   vBegin(strSample, options);
-  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
+  const std::unique_ptr<cxCharStream> pStream = pMakeViewStream(strSample, "<unnamed>", false);
   const CRunScope scope(m_compiler, options);
   CStageClock clock;
   vEnterStage(options, EEvaluationStage::Tokenizing);
@@ -284,7 +284,7 @@ void CEvaluation::vTokenize(const std::string& strSample, const CEvaluationOptio
 void CEvaluation::vRun(std::int32_t nRule, const std::string& strSample,
                        const CEvaluationOptions& options) {
   vBegin(strSample, options);
-  const std::unique_ptr<cxCharStream> pStream = pMakeStringStream(strSample, "<unnamed>", false);
+  const std::unique_ptr<cxCharStream> pStream = pMakeViewStream(strSample, "<unnamed>", false);
   const CRunScope scope(m_compiler, options);
   using Clock = CStageClock::Clock;
   CStageClock clock;

@@ -120,7 +120,9 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
     if (pItem->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
       vWriteLeaf(out, leaf, names);
-      if (leaf.pGetToken() != nullptr) frames.back().covered.vAdd(cxTokenList::spanOf(leaf.pGetToken()));
+      if (leaf.pGetToken() != nullptr) {
+        frames.back().covered.vAdd(cxTokenList::spanOf(leaf.pGetToken()));
+      }
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pItem);

@@ -97,3 +97,52 @@ TEST(cxCharStream, StreamAtEndIsReadableAgainAfterPutBack) {
   EXPECT_EQ(s->cGetChar(), 'q');
   EXPECT_TRUE(s->bAtEnd());
 }
+
+// The stream over a view reads what the stream over a copy reads: characters,
+// places, line maps, lines read back at any position (seeking inside the
+// view), before and after blocks refill and at the end.
+TEST(cxCharStream, AViewStreamReadsAsTheCopyDoes) {
+  std::string strLong;
+  for (int i = 0; i < 30000; ++i) strLong += "line " + std::to_string(i) + (i % 7 ? "\n" : "\r\n");
+  const std::string texts[] = {"", "a", "a\nb", std::string("x\0y\n\0", 5), "\n\n\n", strLong};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    auto pCopy = pMakeStringStream(text, "s", false);
+    auto pView = pMakeViewStream(text, "s", false);
+    pCopy->vStartLineMap();
+    pView->vStartLineMap();
+    std::size_t nStep = 0;
+    const auto expectSame = [&]() {
+      ASSERT_EQ(pCopy->bAtEnd(), pView->bAtEnd());
+      ASSERT_EQ(pCopy->cPeekChar(), pView->cPeekChar());
+      ASSERT_EQ(pCopy->nGetPosition(), pView->nGetPosition());
+      ASSERT_EQ(pCopy->nGetLine(), pView->nGetLine());
+      ASSERT_EQ(pCopy->nGetColumn(), pView->nGetColumn());
+      ASSERT_EQ(pCopy->viewAhead(), pView->viewAhead());
+    };
+    while (!pCopy->bAtEnd()) {
+      expectSame();
+      ASSERT_EQ(pCopy->cGetChar(), pView->cGetChar());
+      if (++nStep % 997 == 0) {
+        // Lines read back from before, at and beyond the reading place.
+        for (const std::int32_t nAt :
+             {std::int32_t{0}, pCopy->nGetPosition() / 2, pCopy->nGetPosition(),
+              static_cast<std::int32_t>(text.size()), static_cast<std::int32_t>(text.size()) + 5}) {
+          std::string strCopy;
+          std::string strView;
+          ASSERT_EQ(pCopy->bGetLineTextAt(nAt, strCopy), pView->bGetLineTextAt(nAt, strView));
+          ASSERT_EQ(strCopy, strView) << nAt;
+          ASSERT_EQ(pCopy->bReadLineAt(nAt, 40, strCopy, '\n'),
+                    pView->bReadLineAt(nAt, 40, strView, '\n'));
+          ASSERT_EQ(strCopy, strView) << nAt;
+        }
+        expectSame();
+      }
+    }
+    expectSame();
+    std::string strCopy;
+    std::string strView;
+    ASSERT_EQ(pCopy->bGetCurrentLineText(strCopy), pView->bGetCurrentLineText(strView));
+    ASSERT_EQ(strCopy, strView);
+  }
+}

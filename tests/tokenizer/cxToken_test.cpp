@@ -134,3 +134,48 @@ TEST_F(cxTokenListTest, TokensOfALiteralShareItsTextAndTheRestAreCopies) {
   list.vAppend("+", pRule(10), 10, 0, stream.get());
   EXPECT_EQ(strList(list), "-1/-1@0:xyz 2/10@0:+");
 }
+
+// Neighbours come from the chunks the tokens sit in, line and column from the
+// list's line table: both must give back exactly what was appended, across
+// chunk borders, in both directions, and again after a clear. The spans mix
+// runs on one line, lines whose columns do not follow from the offsets, and
+// tokens made without a stream.
+TEST_F(cxTokenListTest, NeighboursAndSpansComeBackAsAppendedAcrossChunks) {
+  const auto spanAt = [](int i) {
+    const std::int32_t nStart = i * 3;
+    if (i % 11 == 5) return cxTokenSpan{};  // no stream
+    if (i % 13 == 7) return cxTokenSpan{nStart, nStart + 2, 1 + i / 9, 1 + i % 4};
+    return cxTokenSpan{nStart, nStart + 2, 1 + i / 20, nStart - (i / 20) * 60 + 1};
+  };
+  for (const int nCount : {0, 1, 4093, 4094, 4095, 8189, 20000}) {
+    SCOPED_TRACE(nCount);
+    for (int nRound = 0; nRound < 2; ++nRound) {  // the second after a clear
+      list.vClear();
+      std::vector<const cxToken*> order;
+      for (int i = 0; i < nCount; ++i) {
+        list.vAppend("t", true, nullptr, -1, i, stream.get(), spanAt(i));
+        order.push_back(list.pLast());
+      }
+      ASSERT_EQ(list.nCount(), static_cast<std::size_t>(nCount));
+      const cxToken* p = list.pFirst();
+      for (int i = 0; i < nCount; ++i, p = cxTokenList::pNext(p)) {
+        ASSERT_EQ(p, order[static_cast<std::size_t>(i)]) << i;
+        ASSERT_EQ(p->nExtra, i);
+        const cxTokenSpan want = spanAt(i);
+        const cxTokenSpan got = cxTokenList::spanOf(p);
+        ASSERT_EQ(std::vector({got.nStart, got.nEnd, got.nLine, got.nCol}),
+                  std::vector({want.nStart, want.nEnd, want.nLine, want.nCol}))
+            << i;
+      }
+      ASSERT_TRUE(list.bIsEnd(p));
+      ASSERT_EQ(cxTokenList::pNext(list.pEnd()), nCount == 0 ? list.pEnd() : order.front());
+      p = list.pLast();
+      for (int i = nCount - 1; i >= 0; --i, p = cxTokenList::pPrev(p)) {
+        ASSERT_EQ(p, order[static_cast<std::size_t>(i)]) << i;
+      }
+      ASSERT_TRUE(list.bIsEnd(p));
+      const cxTokenSpan end = cxTokenList::spanOf(list.pEnd());
+      EXPECT_EQ(std::vector({end.nStart, end.nEnd, end.nLine, end.nCol}), std::vector({0, 0, 0, 0}));
+    }
+  }
+}
