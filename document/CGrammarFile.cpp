@@ -109,6 +109,11 @@ bool bReadWholeFile(const std::string& strPath, std::string& strBytes, std::stri
     return false;
   }
   std::string strRead;
+  // A regular file's size spares the string's doublings, each a copy of all
+  // read so far; the loop still reads to the end, whatever the size said.
+  std::error_code error;
+  const std::uintmax_t nSize = std::filesystem::file_size(strPath, error);
+  if (!error && nSize <= kMaxReadBytes) strRead.reserve(static_cast<std::size_t>(nSize));
   char buffer[65536];
   while (true) {
     errno = 0;
