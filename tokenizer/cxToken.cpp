@@ -17,21 +17,20 @@ void cxTokenList::ChunkFree::operator()(ChunkHead* p) const {
   ::operator delete(p, std::align_val_t{kChunkBytes});
 }
 
-cxToken* cxTokenList::pNewToken() {
-  if (m_pTail->pUsedEnd == pChunkEnd(*m_pTail)) {
-    static_assert(std::is_trivially_destructible_v<cxToken>);
-    static_assert(std::is_trivially_destructible_v<ChunkHead>);
-    auto* pHead = static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes}));
-    m_chunks.emplace_back(pHead);
-    cxToken* const pFirst = pFirstSlot(*pHead);
-    ::new (pHead) ChunkHead{pFirst, m_pEnd, m_pTail->pUsedEnd - 1, this, m_nCount};
-    m_pTail->pAfter = pFirst;
-    m_pTail = pHead;
+cxToken* cxTokenList::pStartChunk() {
+  static_assert(std::is_trivially_destructible_v<cxToken>);
+  static_assert(std::is_trivially_destructible_v<ChunkHead>);
+  if (++m_nTail == m_chunks.size()) {
+    m_chunks.emplace_back(
+        static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes})));
   }
-  cxToken* const p = m_pTail->pUsedEnd++;
-  m_pHead->pBefore = p;  // the end marker's predecessor
-  ++m_nCount;
-  return ::new (p) cxToken;  // every field is set by the caller
+  ChunkHead* const pHead = m_chunks[m_nTail].get();
+  cxToken* const pFirst = pFirstSlot(*pHead);
+  ::new (pHead) ChunkHead{pFirst, m_pEnd, m_pTail->pUsedEnd - 1, this, m_nCount};
+  m_pTail->pAfter = pFirst;
+  m_pTail = pHead;
+  m_pTailLimit = pChunkEnd(*pHead);
+  return pFirst;
 }
 
 std::size_t cxTokenList::nBytesHeld() const {
@@ -62,11 +61,10 @@ cxTokenSpan cxTokenList::spanOf(const cxToken* p) {
   return {p->nStart, p->nEnd, mark.nLine, p->nStart - mark.nBase};
 }
 
-void cxTokenList::vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span) {
-  const std::int32_t nBase = span.nStart - span.nCol;
-  if (m_lines.empty() || m_lines.back().nLine != span.nLine || m_lines.back().nBase != nBase) {
-    m_lines.push_back({nOrdinal, span.nLine, nBase});
-  }
+void cxTokenList::vAddLineMark(std::size_t nOrdinal, std::int32_t nLine, std::int32_t nBase) {
+  m_lines.push_back({nOrdinal, nLine, nBase});
+  m_nMarkLine = nLine;
+  m_nMarkBase = nBase;
 }
 
 const char* cxTokenList::pszStore(std::string_view text) {
@@ -140,14 +138,18 @@ cxTokenList::AtomSlot& cxTokenList::slotOf(const cxTokenRule* pRule) {
 
 void cxTokenList::vClear() {
   for (AtomSlot& slot : m_atomCache) slot = AtomSlot{};
-  // Keep the first chunk, with the end marker, for reuse; drop the rest.
-  m_chunks.resize(1);
+  // Keep the first chunk, with the end marker, and a few more for reuse:
+  // a small sample evaluated again and again then allocates no chunk.
+  if (m_chunks.size() > kKeptChunks) m_chunks.resize(kKeptChunks);
+  m_nTail = 0;
   m_nCount = 0;
   // The first slot is the end marker, numbered one before the first token.
-  *m_pHead = ChunkHead{m_pEnd + 1, m_pEnd, m_pEnd, this, std::size_t{0} - 1};
+  *m_pHead = ChunkHead{m_pEnd + 1, m_pEnd, nullptr, this, std::size_t{0} - 1};
   m_pTail = m_pHead;
+  m_pTailLimit = pChunkEnd(*m_pHead);
   *m_pEnd = cxToken{};
   m_lines.clear();
+  m_nMarkBase = std::int64_t{1} << 40;  // the first token always makes a mark
   // Keep one text block for reuse; drop the rest.
   if (m_blocks.size() > 1) m_blocks.resize(1);
   m_nBlockUsed = 0;

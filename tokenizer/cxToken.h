@@ -91,7 +91,10 @@ class cxTokenList {
   }
   static cxToken* pPrev(const cxToken* p) {
     const ChunkHead& head = headOf(p);
-    return p != pFirstSlot(head) ? const_cast<cxToken*>(p) - 1 : head.pBefore;
+    if (p != pFirstSlot(head)) return const_cast<cxToken*>(p) - 1;
+    // Only the end marker, in the first slot of the first chunk, has none
+    // noted: what precedes it is the last token, or itself.
+    return head.pBefore != nullptr ? head.pBefore : head.pList->m_pTail->pUsedEnd - 1;
   }
   // Where the token lies, with the line and column of its first character;
   // all 0 for the end marker and for a token made without a stream.
@@ -108,7 +111,7 @@ class cxTokenList {
     cxToken* pUsedEnd;  // one past the last token stored in the chunk
     cxToken* pAfter;    // what follows its last slot: the next chunk's first token, or the end
     cxToken* pBefore;   // what precedes its first slot: the previous chunk's last token;
-                        // in the first chunk, whose first slot is the end marker, the last token
+                        // nullptr in the first chunk, whose first slot is the end marker
     const cxTokenList* pList;
     std::size_t nFirstOrdinal;  // append ordinal of the token in the first slot
   };
@@ -130,7 +133,11 @@ class cxTokenList {
   const char* pszStore(std::string_view text);
   // Notes the token's line and column when its line, or its line's start, is
   // not the previous token's.
-  void vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span);
+  void vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span) {
+    const std::int32_t nBase = span.nStart - span.nCol;
+    if (span.nLine != m_nMarkLine || nBase != m_nMarkBase) vAddLineMark(nOrdinal, span.nLine, nBase);
+  }
+  void vAddLineMark(std::size_t nOrdinal, std::int32_t nLine, std::int32_t nBase);
 
   const cxAtomTable& m_atoms;
   std::unordered_map<const cxTokenRule*, std::int64_t>* m_pDropped = nullptr;  // not owned
@@ -153,13 +160,25 @@ class cxTokenList {
   // Chunks in order; the first, made with the list, holds the end marker in
   // its first slot and is kept for reuse when the list is cleared. Raw
   // storage: every field of a token is set when it is appended.
-  cxToken* pNewToken();
+  cxToken* pNewToken() {
+    cxToken* p = m_pTail->pUsedEnd;
+    if (p == m_pTailLimit) [[unlikely]] p = pStartChunk();
+    m_pTail->pUsedEnd = p + 1;
+    ++m_nCount;
+    return p;  // raw: every field is set by the caller
+  }
+  // Makes the next chunk, or takes one kept by a clear, the one being
+  // filled; returns its first slot.
+  cxToken* pStartChunk();
   struct ChunkFree {
     void operator()(ChunkHead* p) const;
   };
   std::vector<std::unique_ptr<ChunkHead, ChunkFree>> m_chunks;
+  static constexpr std::size_t kKeptChunks = 8;
   ChunkHead* m_pHead = nullptr;  // the first chunk's head
   ChunkHead* m_pTail = nullptr;  // the chunk being filled
+  std::size_t m_nTail = 0;       // its index in m_chunks
+  cxToken* m_pTailLimit = nullptr;  // the end of its slots
   cxToken* m_pEnd = nullptr;
   std::size_t m_nCount = 0;
   // Lines: from the token with this ordinal on, until the next mark, tokens
@@ -170,6 +189,10 @@ class cxTokenList {
     std::int32_t nBase;
   };
   std::vector<LineMark> m_lines;
+  // The last mark's line and base; before the first mark a base that no
+  // span gives, outside 32 bits.
+  std::int32_t m_nMarkLine = 0;
+  std::int64_t m_nMarkBase = 0;
   // Text storage: large blocks, each text zero-terminated inside one block.
   struct Block {
     std::unique_ptr<char[]> p;
