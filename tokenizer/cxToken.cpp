@@ -144,7 +144,7 @@ void cxTokenList::vClear() {
   m_nTail = 0;
   m_nCount = 0;
   // The first slot is the end marker, numbered one before the first token.
-  *m_pHead = ChunkHead{m_pEnd + 1, m_pEnd, nullptr, this, std::size_t{0} - 1};
+  ::new (m_pHead) ChunkHead{m_pEnd + 1, m_pEnd, nullptr, this, std::size_t{0} - 1};
   m_pTail = m_pHead;
   m_pTailLimit = pChunkEnd(*m_pHead);
   *m_pEnd = cxToken{};

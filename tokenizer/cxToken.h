@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -83,7 +84,7 @@ class cxTokenList {
   const cxToken* pEnd() const { return m_pEnd; }
   cxToken* pEnd() { return m_pEnd; }
   bool bIsEnd(const cxToken* p) const { return p == m_pEnd; }
-  // p must be a position of some list.
+  // These three take a position of some list, nothing else.
   static cxToken* pNext(const cxToken* p) {
     const ChunkHead& head = headOf(p);
     cxToken* const pAfter = const_cast<cxToken*>(p) + 1;
@@ -135,7 +136,9 @@ class cxTokenList {
   // not the previous token's.
   void vNoteLine(std::size_t nOrdinal, const cxTokenSpan& span) {
     const std::int32_t nBase = span.nStart - span.nCol;
-    if (span.nLine != m_nMarkLine || nBase != m_nMarkBase) vAddLineMark(nOrdinal, span.nLine, nBase);
+    if (span.nLine != m_nMarkLine || nBase != m_nMarkBase) {
+      vAddLineMark(nOrdinal, span.nLine, nBase);
+    }
   }
   void vAddLineMark(std::size_t nOrdinal, std::int32_t nLine, std::int32_t nBase);
 
@@ -165,7 +168,7 @@ class cxTokenList {
     if (p == m_pTailLimit) [[unlikely]] p = pStartChunk();
     m_pTail->pUsedEnd = p + 1;
     ++m_nCount;
-    return p;  // raw: every field is set by the caller
+    return ::new (p) cxToken;
   }
   // Makes the next chunk, or takes one kept by a clear, the one being
   // filled; returns its first slot.
