@@ -350,7 +350,9 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
                        : m_nMaxSteps;
   if (m_pProfile != nullptr && m_pProfile->ordinals.empty()) {
     std::int32_t n = 0;
-    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) m_pProfile->ordinals[p] = n++;
+    for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+      m_pProfile->ordinals[p] = n++;
+    }
     m_pProfile->ordinals[list.pEnd()] = n;
   }
   cxToken* pEnd = nullptr;

@@ -209,7 +209,8 @@ class cxViewBuf final : public std::streambuf {
   }
 
  protected:
-  pos_type seekoff(off_type nOff, std::ios_base::seekdir dir, std::ios_base::openmode mode) override {
+  pos_type seekoff(off_type nOff, std::ios_base::seekdir dir,
+                   std::ios_base::openmode mode) override {
     if ((mode & std::ios_base::in) == 0) return pos_type(off_type(-1));
     off_type nBase = 0;
     if (dir == std::ios_base::cur) nBase = gptr() - eback();

@@ -147,14 +147,17 @@ Outcome outcomeOf(const std::string& strGrammar, const std::string& strSample, c
   if (run.bProfile) analyzer.vSetProfile(&profile);
   vTokenize(*pEngine, strSample);
   // Atom 0 leaves the first element to the next token; no token rule makes it.
-  for (cxToken* p = pEngine->tokenList().pFirst(); !pEngine->tokenList().bIsEnd(p); p = cxTokenList::pNext(p)) {
+  cxTokenList& tokens = pEngine->tokenList();
+  for (cxToken* p = tokens.pFirst(); !tokens.bIsEnd(p); p = cxTokenList::pNext(p)) {
     if (p->pszText != nullptr && std::string(p->pszText) == "d") p->nAtmType = 0;
   }
 
   const cxTokenList& list = pEngine->tokenList();
   std::unordered_map<const cxToken*, int> ordinal;
   int n = 0;
-  for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) ordinal[p] = n++;
+  for (const cxToken* p = list.pFirst(); !list.bIsEnd(p); p = cxTokenList::pNext(p)) {
+    ordinal[p] = n++;
+  }
   const auto strPlace = [&](const cxToken* p) {
     if (p == nullptr) return std::string("none");
     if (list.bIsEnd(p)) return std::string("end");

@@ -175,7 +175,8 @@ TEST_F(cxTokenListTest, NeighboursAndSpansComeBackAsAppendedAcrossChunks) {
       }
       ASSERT_TRUE(list.bIsEnd(p));
       const cxTokenSpan end = cxTokenList::spanOf(list.pEnd());
-      EXPECT_EQ(std::vector({end.nStart, end.nEnd, end.nLine, end.nCol}), std::vector({0, 0, 0, 0}));
+      EXPECT_EQ(std::vector({end.nStart, end.nEnd, end.nLine, end.nCol}),
+                std::vector({0, 0, 0, 0}));
     }
   }
 }
