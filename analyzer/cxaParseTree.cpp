@@ -58,7 +58,7 @@ class cxaItemArena {
 static_assert(!std::is_same_v<cxaItemWord, cxaPackedItemWord> ||
               (alignof(cxToken) >= 8 && alignof(cxaBranchShape) >= 8));
 static_assert(TREE_ITEM_BRANCH <= 1 && TREE_ITEM_LEAF <= 1 && TREE_STORE_OWNER <= 3);
-static_assert(sizeof(void*) != 8 || (sizeof(cxaParseNode) == 32 && sizeof(cxaParseBranch) == 48));
+static_assert(sizeof(void*) != 8 || (sizeof(cxaParseNode) == 32 && sizeof(cxaParseBranch) == 40));
 
 namespace {
 
@@ -99,9 +99,9 @@ void vDestroyChain(cxaTreeItem* pItem) {
     if (pDoomed->bIsBranch()) {
       auto* const pBranch = static_cast<cxaParseBranch*>(pDoomed);
       if (pBranch->pFirst != nullptr) {
-        pBranch->pLast->pNext = pItem;
+        pBranch->pLast()->pNext = pItem;
         pItem = pBranch->pFirst;
-        pBranch->pFirst = pBranch->pLast = nullptr;
+        pBranch->pFirst = nullptr;
       }
     }
     delete pDoomed;
@@ -124,24 +124,6 @@ void vAdopt(const cxaParseBranch* pParent, const cxaTreeItem* pItem) {
 bool bIsPlaceholderLeaf(const cxaTreeItem* pItem) {
   return pItem != nullptr && pItem->bIsLeaf() &&
          static_cast<const cxaParseNode*>(pItem)->bIsPlaceholder();
-}
-
-// Puts pItem into the place described by parent and neighbours.
-void vLinkInto(cxaTreeItem* pItem, cxaParseBranch* pParent, cxaTreeItem* pPrev,
-               cxaTreeItem* pNext) {
-  pItem->pParent = pParent;
-  pItem->pPrev = pPrev;
-  pItem->pNext = pNext;
-  if (pPrev != nullptr) {
-    pPrev->pNext = pItem;
-  } else {
-    pParent->pFirst = pItem;
-  }
-  if (pNext != nullptr) {
-    pNext->pPrev = pItem;
-  } else {
-    pParent->pLast = pItem;
-  }
 }
 
 }  // namespace
@@ -222,13 +204,31 @@ std::unique_ptr<cxaParseBranch> cxaParseBranch::pMakeBeside(const cxaTreeItem& s
 
 cxaParseBranch::~cxaParseBranch() {
   cxaTreeItem* const pChildren = pFirst;
-  pFirst = pLast = nullptr;
+  pFirst = nullptr;
   vDestroyChain(pChildren);
+}
+
+void cxaParseBranch::vLink(cxaTreeItem* pItem, cxaTreeItem* pBefore, cxaTreeItem* pAfter) {
+  pItem->pParent = this;
+  pItem->pNext = pAfter;
+  if (pBefore != nullptr) {
+    pBefore->pNext = pItem;
+    pItem->m_pBack = pBefore;
+  } else {
+    // The new first child takes over the back link to the last one.
+    pItem->m_pBack = pFirst != nullptr ? pFirst->m_pBack : pItem;
+    pFirst = pItem;
+  }
+  if (pAfter != nullptr) {
+    pAfter->m_pBack = pItem;
+  } else {
+    pFirst->m_pBack = pItem;
+  }
 }
 
 bool cxaParseBranch::bFirstChildIsPlaceholder() const { return bIsPlaceholderLeaf(pFirst); }
 
-bool cxaParseBranch::bLastChildIsPlaceholder() const { return bIsPlaceholderLeaf(pLast); }
+bool cxaParseBranch::bLastChildIsPlaceholder() const { return bIsPlaceholderLeaf(pLast()); }
 
 std::int32_t cxaParseBranch::nChildCount() const {
   std::int32_t n = 0;
@@ -240,7 +240,7 @@ cxaTreeItem* cxaParseBranch::pAppendChild(std::unique_ptr<cxaTreeItem> pItem) {
   assert(pItem && pItem->pParent == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
-  vLinkInto(p, this, pLast, nullptr);
+  vLink(p, pLast(), nullptr);
   return p;
 }
 
@@ -248,7 +248,7 @@ cxaTreeItem* cxaParseBranch::pInsertFirst(std::unique_ptr<cxaTreeItem> pItem) {
   assert(pItem && pItem->pParent == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
-  vLinkInto(p, this, nullptr, pFirst);
+  vLink(p, nullptr, pFirst);
   return p;
 }
 
@@ -257,29 +257,34 @@ cxaTreeItem* cxaParseBranch::pInsertAfter(cxaTreeItem* pAfter, std::unique_ptr<c
   assert(pItem && pItem->pParent == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
-  vLinkInto(p, this, pAfter, pAfter->pNext);
+  vLink(p, pAfter, pAfter->pNext);
   return p;
 }
 
 cxaItemRun cxaParseBranch::takeRun(cxaTreeItem* pFrom, cxaTreeItem* pTo) {
   assert(pFrom != nullptr && pTo != nullptr);
   assert(pFrom->pParent == this && pTo->pParent == this);
-  cxaTreeItem* const pBefore = pFrom->pPrev;
+  vUnlink(pFrom, pTo);
+  for (cxaTreeItem* p = pFrom; p != nullptr; p = p->pNext) p->pParent = nullptr;
+  return cxaItemRun(pFrom, pTo);
+}
+
+void cxaParseBranch::vUnlink(cxaTreeItem* pFrom, cxaTreeItem* pTo) {
+  cxaTreeItem* const pBefore = pFrom->pPrev();
   cxaTreeItem* const pAfter = pTo->pNext;
+  cxaTreeItem* const pOldLast = pLast();
   if (pBefore != nullptr) {
     pBefore->pNext = pAfter;
   } else {
     pFirst = pAfter;
   }
   if (pAfter != nullptr) {
-    pAfter->pPrev = pBefore;
-  } else {
-    pLast = pBefore;
+    pAfter->m_pBack = pBefore != nullptr ? pBefore : pOldLast;
+  } else if (pFirst != nullptr) {
+    pFirst->m_pBack = pBefore;
   }
-  pFrom->pPrev = nullptr;
+  pFrom->m_pBack = nullptr;
   pTo->pNext = nullptr;
-  for (cxaTreeItem* p = pFrom; p != nullptr; p = p->pNext) p->pParent = nullptr;
-  return cxaItemRun(pFrom, pTo);
 }
 
 std::unique_ptr<cxaTreeItem> cxaParseBranch::pTakeChild(cxaTreeItem* pChild) {
@@ -294,13 +299,14 @@ void cxaParseBranch::vAppendRun(cxaItemRun run) {
     vAdopt(this, p);
     p->pParent = this;
   }
-  run.m_pFirst->pPrev = pLast;
-  if (pLast != nullptr) {
-    pLast->pNext = run.m_pFirst;
+  if (pFirst != nullptr) {
+    cxaTreeItem* const pOldLast = pFirst->m_pBack;
+    pOldLast->pNext = run.m_pFirst;
+    run.m_pFirst->m_pBack = pOldLast;
   } else {
     pFirst = run.m_pFirst;
   }
-  pLast = run.m_pLast;
+  pFirst->m_pBack = run.m_pLast;
   run.m_pFirst = run.m_pLast = nullptr;
 }
 
@@ -309,11 +315,17 @@ void cxaParseBranch::vExchange(cxaTreeItem* pA, cxaTreeItem* pB) {
   assert(pA->pParent != nullptr && pB->pParent != nullptr && pA->pParent != pB->pParent);
   vAdopt(pA->pParent, pB);
   vAdopt(pB->pParent, pA);
+  // Each takes the other's place: both places are read before either changes.
   cxaParseBranch* const pParentA = pA->pParent;
-  cxaTreeItem* const pPrevA = pA->pPrev;
+  cxaParseBranch* const pParentB = pB->pParent;
+  cxaTreeItem* const pPrevA = pA->pPrev();
   cxaTreeItem* const pNextA = pA->pNext;
-  vLinkInto(pA, pB->pParent, pB->pPrev, pB->pNext);
-  vLinkInto(pB, pParentA, pPrevA, pNextA);
+  cxaTreeItem* const pPrevB = pB->pPrev();
+  cxaTreeItem* const pNextB = pB->pNext;
+  pParentA->vUnlink(pA, pA);
+  pParentB->vUnlink(pB, pB);
+  pParentB->vLink(pA, pPrevB, pNextB);
+  pParentA->vLink(pB, pPrevA, pNextA);
 }
 
 // ---- cxaParseItem ----

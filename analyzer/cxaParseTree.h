@@ -114,19 +114,27 @@ class cxaTreeItem {
   std::uint8_t nGetStore() const { return m_word.nStore(); }
 
   cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
-  cxaTreeItem* pPrev = nullptr;
   cxaTreeItem* pNext = nullptr;
+  // The sibling before this one; nullptr for a first child and for the first
+  // item of a run.
+  cxaTreeItem* pPrev() const;
 
  protected:
   void* pTarget() const { return m_word.pTarget(); }
 
  private:
-  // Only the places that put items into an arena say so.
+  // Only the places that put items into an arena say so, and only the list
+  // editing touches the back link.
   friend class cxaItemArena;
   friend class cxaParseTree;
+  friend class cxaParseBranch;
   void vSetStore(std::uint8_t nStore) { m_word.vSetStore(nStore); }
 
   cxaItemWord m_word;
+  // The previous sibling; a first child's points at the last one, so that a
+  // branch needs no pointer of its own to its last child (a branch stands
+  // for about every second token). Free items and a run's first item: none.
+  cxaTreeItem* m_pBack = nullptr;
 };
 
 // What the views and the properties dialogs ask of any item.
@@ -232,10 +240,23 @@ class cxaParseBranch final : public cxaParseItem {
   // parent and neighbours.
   static void vExchange(cxaTreeItem* pA, cxaTreeItem* pB);
 
-  // A branch takes 48 bytes; one stands for about every second token.
+  // A branch takes 40 bytes; one stands for about every second token.
   cxaTreeItem* pFirst = nullptr;
-  cxaTreeItem* pLast = nullptr;
+  // nullptr without children.
+  cxaTreeItem* pLast() const { return pFirst != nullptr ? pFirst->m_pBack : nullptr; }
+
+ private:
+  // Puts the free pItem between pBefore and pAfter, neighbours in this
+  // branch's list (nullptr: the list's start or end).
+  void vLink(cxaTreeItem* pItem, cxaTreeItem* pBefore, cxaTreeItem* pAfter);
+  // Takes pFrom up to pTo out of the list, leaving their parent and the
+  // links between them.
+  void vUnlink(cxaTreeItem* pFrom, cxaTreeItem* pTo);
 };
+
+inline cxaTreeItem* cxaTreeItem::pPrev() const {
+  return pParent != nullptr && pParent->pFirst == this ? nullptr : m_pBack;
+}
 
 class cxaParseNode final : public cxaParseItem {
  public:
@@ -312,13 +333,16 @@ class cxaParseTree {
   void vAppendToCurrent(cxaTreeItem* pItem) {
     cxaParseBranch* const pParent = m_pCurrent;
     pItem->pParent = pParent;
-    pItem->pPrev = pParent->pLast;
-    if (pParent->pLast != nullptr) {
-      pParent->pLast->pNext = pItem;
+    cxaTreeItem* const pFirst = pParent->pFirst;
+    if (pFirst != nullptr) {
+      cxaTreeItem* const pLast = pFirst->m_pBack;
+      pLast->pNext = pItem;
+      pItem->m_pBack = pLast;
+      pFirst->m_pBack = pItem;
     } else {
       pParent->pFirst = pItem;
+      pItem->m_pBack = pItem;
     }
-    pParent->pLast = pItem;
   }
   // A tree has a handful of alternatives: the shapes met last, by atom and
   // id, spare the out-of-line interning for nearly every branch.

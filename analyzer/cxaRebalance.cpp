@@ -20,7 +20,7 @@ bool bIsRuleBranch(cxaTreeItem* pItem, std::int32_t nRuleAtom) {
 }
 
 bool bOnlyChildIsPlaceholder(const cxaParseBranch* pBranch) {
-  return pBranch->pFirst != nullptr && pBranch->pFirst == pBranch->pLast &&
+  return pBranch->pFirst != nullptr && pBranch->pFirst == pBranch->pLast() &&
          pBranch->bFirstChildIsPlaceholder();
 }
 
@@ -36,7 +36,7 @@ void vMoveAfter(cxaTreeItem* pItem, cxaTreeItem* pAfter) {
 // Puts pNew where pOld stood and makes pOld its only child.
 cxaParseBranch* pWrap(cxaTreeItem* pOld, std::unique_ptr<cxaParseBranch> pNew) {
   cxaParseBranch* const pParent = pOld->pParent;
-  cxaTreeItem* const pBefore = pOld->pPrev;
+  cxaTreeItem* const pBefore = pOld->pPrev();
   pNew->pAppendChild(pParent->pTakeChild(pOld));
   cxaParseBranch* const pResult = pNew.get();
   if (pBefore != nullptr) {
@@ -70,7 +70,7 @@ bool bMergeRight(cxaParseBranch* pP, cxaParseBranch* pC) {
     return false;
   }
   if (pC->pFirst == nullptr) return false;
-  cxaParseBranch::vExchange(pP->pLast, pC->pFirst);
+  cxaParseBranch::vExchange(pP->pLast(), pC->pFirst);
   if (!bOnlyChildIsPlaceholder(pC)) return false;
   vDestroy(pC);
   return true;
@@ -82,8 +82,8 @@ bool bMergeLeft(cxaParseBranch* pP, cxaParseBranch* pC) {
   if (!pC->bIsLeftRec() || !(pP->nGetPrio() > pC->nGetPrio()) || !pC->bFirstChildIsPlaceholder()) {
     return false;
   }
-  if (pP->pLast == nullptr) return false;
-  cxaParseBranch::vExchange(pP->pLast, pC->pFirst);
+  if (pP->pLast() == nullptr) return false;
+  cxaParseBranch::vExchange(pP->pLast(), pC->pFirst);
   if (!bOnlyChildIsPlaceholder(pP)) return false;
   vDestroy(pP);
   return true;
@@ -110,7 +110,7 @@ void vGroup(cxaParseBranch* pC, std::int32_t nRuleAtom) {
   cxaParseBranch* const pParent = pC->pParent;
   if (pParent == nullptr || pParent->nGetIDValue() == BRANCH_ID_REBALANCED) return;
   cxaTreeItem* pChainFirst = pC;
-  for (cxaTreeItem* p = pC->pPrev; p != nullptr; p = p->pPrev) {
+  for (cxaTreeItem* p = pC->pPrev(); p != nullptr; p = p->pPrev()) {
     const cxaParseBranch* const pSibling = pAsBranch(p);
     if (pSibling == nullptr || pSibling->nGetAtmType() != pC->nGetAtmType() ||
         pSibling->nGetPrio() != pC->nGetPrio()) {
@@ -119,7 +119,7 @@ void vGroup(cxaParseBranch* pC, std::int32_t nRuleAtom) {
     pChainFirst = p;
   }
   if (pChainFirst == pC) return;
-  cxaTreeItem* const pBefore = pChainFirst->pPrev;
+  cxaTreeItem* const pBefore = pChainFirst->pPrev();
   auto pGroup = cxaParseBranch::pMakeBeside(*pC, nRuleAtom, BRANCH_ID_REBALANCED, pC->nGetPrio(),
                                             false, false);
   pGroup->vAppendRun(pParent->takeRun(pChainFirst, pC));
@@ -173,13 +173,13 @@ void vMergeRuns(cxaParseBranch* pBranch, std::int32_t nRuleAtom) {
 // grandchildren; it keeps its own atom, id value and priority.
 void vCollapse(cxaParseBranch* pBranch) {
   if (pBranch->pParent == nullptr || pBranch->pFirst == nullptr ||
-      pBranch->pFirst != pBranch->pLast) {
+      pBranch->pFirst != pBranch->pLast()) {
     return;
   }
   cxaParseBranch* const pChild = pAsBranch(pBranch->pFirst);
   if (pChild == nullptr) return;
   cxaItemRun grandchildren;
-  if (pChild->pFirst != nullptr) grandchildren = pChild->takeRun(pChild->pFirst, pChild->pLast);
+  if (pChild->pFirst != nullptr) grandchildren = pChild->takeRun(pChild->pFirst, pChild->pLast());
   pBranch->pTakeChild(pChild);
   pBranch->vAppendRun(std::move(grandchildren));
 }

@@ -116,7 +116,7 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
       continue;
     }
     frames.back().pNext = pItem->pNext;
-    if (pItem->pPrev != nullptr) out << ',';
+    if (pItem->pPrev() != nullptr) out << ',';
     if (pItem->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
       vWriteLeaf(out, leaf, names);

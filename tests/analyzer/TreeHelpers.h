@@ -35,7 +35,7 @@ inline std::string strCompactTreeBy(const cxaParseBranch* pRoot, const BranchLab
       continue;
     }
     pending.back() = pItem->pNext;
-    if (pItem->pPrev != nullptr) out += " ";
+    if (pItem->pPrev() != nullptr) out += " ";
     if (pItem->bIsBranch()) {
       const auto* const pBranch = static_cast<const cxaParseBranch*>(pItem);
       out += fnLabel(*pBranch) + "{";
@@ -86,11 +86,11 @@ inline std::string strLinkFault(const cxaParseBranch* pRoot) {
     const cxaTreeItem* pPrev = nullptr;
     for (const cxaTreeItem* p = pBranch->pFirst; p != nullptr; p = p->pNext) {
       if (p->pParent != pBranch) return "child with a wrong parent";
-      if (p->pPrev != pPrev) return "child with a wrong previous sibling";
+      if (p->pPrev() != pPrev) return "child with a wrong previous sibling";
       if (p->bIsBranch()) todo.push_back(static_cast<const cxaParseBranch*>(p));
       pPrev = p;
     }
-    if (pBranch->pLast != pPrev) return "branch with a wrong last child";
+    if (pBranch->pLast() != pPrev) return "branch with a wrong last child";
   }
   return "";
 }

@@ -276,7 +276,7 @@ TEST(cxaParseResult, BuildingTakesPriorityAndRecursionFromTheDefinition) {
   EXPECT_EQ(strDetailedTree(pRoot, kNames.fnName()), "R{E@10<{1 E{2}}}");
   const auto* const pE = static_cast<const cxaParseBranch*>(pRoot->pFirst);
   EXPECT_EQ(pE->nGetIDValue(), 4);
-  EXPECT_EQ(static_cast<const cxaParseBranch*>(pE->pLast)->nGetIDValue(), 4);
+  EXPECT_EQ(static_cast<const cxaParseBranch*>(pE->pLast())->nGetIDValue(), 4);
 
   cxaParseResult empty;
   const auto pEmpty = empty.pBuildTree(nullptr);

@@ -112,7 +112,7 @@ TEST(cxaParseTreeArena, HeapItemsJoinAnArenaTreeAndLeaveItAgain) {
 
   // Exchanging a heap leaf with an arena leaf, and taking out subtrees of
   // both kinds, keeps every link; deleting what was taken frees its heap items.
-  cxaParseBranch::vExchange(static_cast<cxaParseBranch*>(pHeap)->pFirst, pE->pLast);
+  cxaParseBranch::vExchange(static_cast<cxaParseBranch*>(pHeap)->pFirst, pE->pLast());
   EXPECT_EQ(strCompactTree(pRoot.get(), names.fnName()), "R{E{a T{c} T{b} x} T{d} E{_}}");
   pE->pTakeChild(pHeap);
   { cxaItemRun run = pE->takeRun(pE->pFirst, pE->pFirst->pNext); }

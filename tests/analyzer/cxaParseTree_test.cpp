@@ -41,7 +41,7 @@ TEST(cxaParseTree, FreshHolderHasAnEmptyRootWithoutRule) {
   ASSERT_NE(pRoot, nullptr);
   EXPECT_EQ(tree.pCurrentBranch(), pRoot);
   EXPECT_EQ(pRoot->pFirst, nullptr);
-  EXPECT_EQ(pRoot->pLast, nullptr);
+  EXPECT_EQ(pRoot->pLast(), nullptr);
   EXPECT_EQ(pRoot->pParent, nullptr);
   EXPECT_EQ(pRoot->nGetAtmType(), 0);
   EXPECT_EQ(pRoot->nGetIDValue(), -1);
@@ -170,14 +170,14 @@ TEST(cxaParseTree, InsertingKeepsAllLinksConsistent) {
   pE->pInsertFirst(std::make_unique<cxaParseNode>(pool.pMake("a")));
   pE->pAppendChild(std::make_unique<cxaParseNode>(pool.pMake("d")));
   pE->pInsertAfter(pB, std::make_unique<cxaParseNode>(pool.pMake("c")));
-  pE->pInsertAfter(pE->pLast, std::make_unique<cxaParseNode>(nullptr));
+  pE->pInsertAfter(pE->pLast(), std::make_unique<cxaParseNode>(nullptr));
   EXPECT_EQ(strTree(pRoot.get()), "R{E{a b c d _}}");
 
   // Inserting into an empty branch sets both ends.
   cxaParseBranch* const pT = static_cast<cxaParseBranch*>(
       pRoot->pAppendChild(std::make_unique<cxaParseBranch>(2, 0, 1, false, false)));
   pT->pInsertFirst(std::make_unique<cxaParseNode>(pool.pMake("x")));
-  EXPECT_EQ(pT->pFirst, pT->pLast);
+  EXPECT_EQ(pT->pFirst, pT->pLast());
   EXPECT_EQ(strTree(pRoot.get()), "R{E{a b c d _} T{x}}");
 }
 
@@ -200,7 +200,7 @@ TEST(cxaParseTree, TakingARunUnlinksItAndAppendingItMovesItWhole) {
     cxaParseBranch* const pE = pBranchChild(pRoot.get(), 0);
     cxaParseBranch* const pT = pBranchChild(pRoot.get(), 1);
     cxaItemRun run = pE->takeRun(pChild(pE, c.nFrom), pChild(pE, c.nTo));
-    EXPECT_EQ(run.pFirst()->pPrev, nullptr);
+    EXPECT_EQ(run.pFirst()->pPrev(), nullptr);
     EXPECT_EQ(run.pLast()->pNext, nullptr);
     for (const cxaTreeItem* p = run.pFirst(); p != nullptr; p = p->pNext) {
       EXPECT_EQ(p->pParent, nullptr);
@@ -229,19 +229,19 @@ TEST(cxaParseTree, ExchangeSwapsPlacesBetweenTwoLists) {
   cxaParseBranch* const pA = pBranchChild(pRoot.get(), 2);
 
   // Last child of one with the only child of another.
-  cxaTreeItem* const pB = pE->pLast;
+  cxaTreeItem* const pB = pE->pLast();
   cxaTreeItem* const pC = pT->pFirst;
   cxaParseBranch::vExchange(pB, pC);
   EXPECT_EQ(strTree(pRoot.get()), "R{E{a c} T{b} A{x y z}}");
   EXPECT_EQ(pB->pParent, pT);
   EXPECT_EQ(pC->pParent, pE);
   EXPECT_EQ(pT->pFirst, pB);
-  EXPECT_EQ(pT->pLast, pB);
+  EXPECT_EQ(pT->pLast(), pB);
 
   // First child with a middle child; a branch with its subtree travels too.
   cxaParseBranch::vExchange(pE->pFirst, pChild(pA, 1));
   EXPECT_EQ(strTree(pRoot.get()), "R{E{y c} T{b} A{x a z}}");
-  cxaParseBranch::vExchange(pT, pA->pLast);
+  cxaParseBranch::vExchange(pT, pA->pLast());
   EXPECT_EQ(strTree(pRoot.get()), "R{E{y c} z A{x a T{b}}}");
 }
 

@@ -151,8 +151,8 @@ TEST(cxaRebalance, LongRowNestsDeeplyAndLiftsBackWithoutRecursing) {
   const auto* const pWrapper = static_cast<const cxaParseBranch*>(pGroup->pFirst);
   EXPECT_EQ(pWrapper->nGetIDValue(), BRANCH_ID_REBALANCED);
   int nDepth = 0;
-  for (const cxaTreeItem* p = pWrapper->pLast; p != nullptr && p->bIsBranch();
-       p = static_cast<const cxaParseBranch*>(p)->pLast) {
+  for (const cxaTreeItem* p = pWrapper->pLast(); p != nullptr && p->bIsBranch();
+       p = static_cast<const cxaParseBranch*>(p)->pLast()) {
     ++nDepth;
   }
   EXPECT_EQ(nDepth, kLength - 1);

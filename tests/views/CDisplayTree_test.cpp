@@ -147,7 +147,7 @@ TEST(CDisplayTreeBuilder, BoxesReferToTheirParseItemsWithDefaultLooks) {
 
   const CDisplayNode& x = *pDisplay->children[1];
   EXPECT_TRUE(x.bLeaf);
-  EXPECT_EQ(x.pParseNode, pRoot->pLast);
+  EXPECT_EQ(x.pParseNode, pRoot->pLast());
   ASSERT_EQ(e.children.size(), 1u);
   EXPECT_EQ(e.children[0]->pParseNode, static_cast<cxaParseBranch*>(pRoot->pFirst)->pFirst);
 }
