@@ -1,0 +1,59 @@
+// Linked into the programs that allocate through tcmalloc. tcmalloc takes
+// its memory from the system in runs of a megabyte or more; handed out here
+// as whole 2 MiB pages marked for transparent huge pages, a large
+// evaluation costs a few hundred page faults instead of tens of thousands,
+// and in a virtual machine each fault is dear. Where the system gives no
+// huge pages the mark does nothing; where a run cannot be mapped, tcmalloc's
+// own way of getting memory takes over.
+
+#include <gperftools/malloc_extension.h>
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+class CHugePageHeap final : public SysAllocator {
+ public:
+  explicit CHugePageHeap(SysAllocator* pFallback) : m_pFallback(pFallback) {}
+
+  // Called by tcmalloc under its own lock.
+  void* Alloc(std::size_t nSize, std::size_t* pnActual, std::size_t nAlignment) override {
+    if (nAlignment > kHugePage || nSize > (std::size_t{1} << 46)) {
+      return m_pFallback->Alloc(nSize, pnActual, nAlignment);
+    }
+    const std::size_t nRounded = (nSize + kHugePage - 1) & ~(kHugePage - 1);
+    // One page more than needed, so that an aligned run lies inside.
+    void* const pMap = mmap(nullptr, nRounded + kHugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMap == MAP_FAILED) return m_pFallback->Alloc(nSize, pnActual, nAlignment);
+    const auto nMap = reinterpret_cast<std::uintptr_t>(pMap);
+    const std::uintptr_t nStart = (nMap + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t nEnd = nStart + nRounded;
+    if (nStart > nMap) munmap(pMap, nStart - nMap);
+    if (nMap + nRounded + kHugePage > nEnd) {
+      munmap(reinterpret_cast<void*>(nEnd), nMap + nRounded + kHugePage - nEnd);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(nStart), nRounded, MADV_HUGEPAGE);
+#endif
+    if (pnActual != nullptr) *pnActual = nRounded;
+    return reinterpret_cast<void*>(nStart);
+  }
+
+ private:
+  SysAllocator* const m_pFallback;
+};
+
+// Installed before main, while the program has one thread.
+const bool g_bInstalled = [] {
+  MallocExtension* const pExtension = MallocExtension::instance();
+  static CHugePageHeap heap(pExtension->GetSystemAllocator());
+  pExtension->SetSystemAllocator(&heap);
+  return true;
+}();
+
+}  // namespace
