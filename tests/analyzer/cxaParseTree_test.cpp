@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "foundation/ctkErrors.h"
 #include "tests/analyzer/TreeHelpers.h"
@@ -323,4 +325,81 @@ TEST(cxaParseTree, DestroysAVeryDeepChainWithoutRecursing) {
   EXPECT_EQ(pTree->pCurrentBranch(), pTree->pRoot.get());
   EXPECT_EQ(strLinkFault(pTree->pRoot.get()), "");
   pTree.reset();
+}
+
+// Every list edit, at random places in two lists, leaves the links as a plain
+// sequence of the same edits would have them: a first child's back link names
+// the last child, so an edit at either end that forgets it shows here.
+TEST(cxaParseTree, RandomListEditsAgreeWithASequenceModel) {
+  TokenPool pool;
+  for (unsigned nSeed = 1; nSeed <= 40; ++nSeed) {
+    SCOPED_TRACE(nSeed);
+    std::mt19937 rng(nSeed);
+    const auto nPick = [&rng](std::size_t n) {
+      return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(rng));
+    };
+    auto pRoot = pTree("E{} T{}", pool);
+    cxaParseBranch* const apList[2] = {pBranchChild(pRoot.get(), 0), pBranchChild(pRoot.get(), 1)};
+    std::vector<cxaTreeItem*> model[2];
+    const auto pNewLeaf = [&]() -> std::unique_ptr<cxaTreeItem> {
+      return std::make_unique<cxaParseNode>(pool.pMake("x"));
+    };
+    for (int nStep = 0; nStep < 300; ++nStep) {
+      const std::size_t k = nPick(2);
+      cxaParseBranch* const pList = apList[k];
+      cxaParseBranch* const pOther = apList[1 - k];
+      std::vector<cxaTreeItem*>& items = model[k];
+      std::vector<cxaTreeItem*>& others = model[1 - k];
+      switch (items.empty() ? nPick(3) : nPick(6)) {
+        case 0:
+          items.push_back(pList->pAppendChild(pNewLeaf()));
+          break;
+        case 1:
+          items.insert(items.begin(), pList->pInsertFirst(pNewLeaf()));
+          break;
+        case 2: {
+          if (items.empty()) break;
+          const std::size_t i = nPick(items.size());
+          items.insert(items.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       pList->pInsertAfter(items[i], pNewLeaf()));
+          break;
+        }
+        case 3: {
+          const std::size_t i = nPick(items.size());
+          cxaTreeItem* const pTaken = items[i];
+          items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+          std::unique_ptr<cxaTreeItem> pItem = pList->pTakeChild(pTaken);
+          if (nPick(2) == 0) others.push_back(pOther->pAppendChild(std::move(pItem)));
+          break;
+        }
+        case 4: {
+          std::size_t i = nPick(items.size());
+          std::size_t j = nPick(items.size());
+          if (i > j) std::swap(i, j);
+          const auto from = items.begin() + static_cast<std::ptrdiff_t>(i);
+          const auto to = items.begin() + static_cast<std::ptrdiff_t>(j) + 1;
+          others.insert(others.end(), from, to);
+          pOther->vAppendRun(pList->takeRun(items[i], items[j]));
+          items.erase(from, to);
+          break;
+        }
+        default: {
+          if (others.empty()) break;
+          const std::size_t i = nPick(items.size());
+          const std::size_t j = nPick(others.size());
+          cxaParseBranch::vExchange(items[i], others[j]);
+          std::swap(items[i], others[j]);
+          break;
+        }
+      }
+      ASSERT_EQ(strLinkFault(pRoot.get()), "") << "step " << nStep;
+      for (std::size_t n = 0; n < 2; ++n) {
+        std::vector<cxaTreeItem*> seen;
+        for (cxaTreeItem* p = apList[n]->pFirst; p != nullptr; p = p->pNext) seen.push_back(p);
+        ASSERT_EQ(seen, model[n]) << "step " << nStep;
+        ASSERT_EQ(apList[n]->pLast(), model[n].empty() ? nullptr : model[n].back());
+        if (!model[n].empty()) ASSERT_EQ(model[n].front()->pPrev(), nullptr);
+      }
+    }
+  }
 }
