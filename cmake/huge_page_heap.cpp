@@ -48,11 +48,16 @@ class CHugePageHeap final : public SysAllocator {
   SysAllocator* const m_pFallback;
 };
 
-// Installed before main, while the program has one thread.
+// Installed before main, while the program has one thread. Memory freed is
+// kept for the next use rather than handed back a few pages at a time:
+// handing back part of a huge page splits it, and refilling the part costs
+// the faults the huge pages are there to save (a tree of 10^7 tokens built
+// again and again took half as long again).
 const bool g_bInstalled = [] {
   MallocExtension* const pExtension = MallocExtension::instance();
   static CHugePageHeap heap(pExtension->GetSystemAllocator());
   pExtension->SetSystemAllocator(&heap);
+  pExtension->SetMemoryReleaseRate(0);
   return true;
 }();
 
