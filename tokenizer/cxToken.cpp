@@ -40,9 +40,9 @@ std::size_t cxTokenList::nBytesHeld() const {
 }
 
 cxTokenList::cxTokenList(const cxAtomTable& atoms) : m_atoms(atoms) {
-  m_pHead = static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes}));
-  m_chunks.emplace_back(m_pHead);
-  m_pEnd = ::new (pFirstSlot(*m_pHead)) cxToken;
+  m_chunks.emplace_back(
+      static_cast<ChunkHead*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes})));
+  m_pEnd = ::new (pFirstSlot(*m_chunks.front())) cxToken;
   vClear();
 }
 
@@ -144,9 +144,10 @@ void cxTokenList::vClear() {
   m_nTail = 0;
   m_nCount = 0;
   // The first slot is the end marker, numbered one before the first token.
-  ::new (m_pHead) ChunkHead{m_pEnd + 1, m_pEnd, nullptr, this, std::size_t{0} - 1};
-  m_pTail = m_pHead;
-  m_pTailLimit = pChunkEnd(*m_pHead);
+  ChunkHead* const pHead = m_chunks.front().get();
+  ::new (pHead) ChunkHead{m_pEnd + 1, m_pEnd, nullptr, this, std::size_t{0} - 1};
+  m_pTail = pHead;
+  m_pTailLimit = pChunkEnd(*pHead);
   *m_pEnd = cxToken{};
   m_lines.clear();
   m_nMarkBase = std::int64_t{1} << 40;  // the first token always makes a mark

@@ -178,7 +178,6 @@ class cxTokenList {
   };
   std::vector<std::unique_ptr<ChunkHead, ChunkFree>> m_chunks;
   static constexpr std::size_t kKeptChunks = 8;
-  ChunkHead* m_pHead = nullptr;  // the first chunk's head
   ChunkHead* m_pTail = nullptr;  // the chunk being filled
   std::size_t m_nTail = 0;       // its index in m_chunks
   cxToken* m_pTailLimit = nullptr;  // the end of its slots

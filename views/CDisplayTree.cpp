@@ -174,7 +174,8 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
 std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeLeaf(std::string_view text,
                                                         const cxaParseItem* pItem) {
   if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayNode>(text, pItem);
-  return std::unique_ptr<CDisplayNode>(CBoxArena::pOf(this)->pMakeLabelled<CDisplayNode>(BOX_STORE_ARENA, text, pItem));
+  return std::unique_ptr<CDisplayNode>(
+      CBoxArena::pOf(this)->pMakeLabelled<CDisplayNode>(BOX_STORE_ARENA, text, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(std::string_view text,

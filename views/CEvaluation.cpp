@@ -346,8 +346,9 @@ void CEvaluation::vDiagnose(std::int32_t nRule, const cxToken* pStop,
                             const cxaExpectation& expect) {
   const cxTokenList& list = m_compiler.tokenList();
   CSyntaxDiagnostic& d = m_diagnostic;
-  if (pStop != nullptr && !list.bIsEnd(cxTokenList::pPrev(pStop))) {
-    const cxToken& last = *cxTokenList::pPrev(pStop);
+  const cxToken* const pBeforeStop = pStop != nullptr ? cxTokenList::pPrev(pStop) : nullptr;
+  if (pBeforeStop != nullptr && !list.bIsEnd(pBeforeStop)) {
+    const cxToken& last = *pBeforeStop;
     const cxTokenSpan lastSpan = cxTokenList::spanOf(&last);
     d.bPrefix = true;
     d.nPrefixLine = lastSpan.nLine;

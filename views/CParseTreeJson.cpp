@@ -34,17 +34,13 @@ void vWriteSpan(std::ostream& out, const cxTokenSpan& span) {
       << ",\"col\":" << span.nCol;
 }
 
-void vWriteLeaf(std::ostream& out, const cxaParseNode& leaf, CAtomNames& names) {
-  const cxToken* const pToken = leaf.pGetToken();
-  if (pToken == nullptr) {
-    out << "{\"kind\":\"placeholder\"}";
-    return;
-  }
+void vWriteToken(std::ostream& out, const cxToken* pToken, const cxTokenSpan& span,
+                 CAtomNames& names) {
   out << "{\"kind\":\"token\",\"atom\":" << strJsonString(names.strName(pToken->nAtmType))
       << ",\"atomId\":" << pToken->nAtmType << ",\"id\":" << pToken->nIDValue << ",\"text\":"
       << (pToken->pszText ? strJsonString(pToken->pszText) : std::string("null"))
       << ",\"pos\":" << pToken->nTOID;
-  vWriteSpan(out, cxTokenList::spanOf(pToken));
+  vWriteSpan(out, span);
   out << '}';
 }
 
@@ -118,11 +114,15 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
     frames.back().pNext = pItem->pNext;
     if (pItem->pPrev() != nullptr) out << ',';
     if (pItem->bIsLeaf()) {
-      const auto& leaf = static_cast<const cxaParseNode&>(*pItem);
-      vWriteLeaf(out, leaf, names);
-      if (leaf.pGetToken() != nullptr) {
-        frames.back().covered.vAdd(cxTokenList::spanOf(leaf.pGetToken()));
+      const cxToken* const pToken = static_cast<const cxaParseNode&>(*pItem).pGetToken();
+      if (pToken == nullptr) {
+        out << "{\"kind\":\"placeholder\"}";
+        continue;
       }
+      // Found once: the line table is searched for every token.
+      const cxTokenSpan span = cxTokenList::spanOf(pToken);
+      vWriteToken(out, pToken, span, names);
+      frames.back().covered.vAdd(span);
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pItem);
