@@ -64,10 +64,13 @@ static_assert(sizeof(cxaParseEvent) == 24);
 // Events in fixed-size chunks. Appending never moves what is stored;
 // cutting back keeps the chunks for the next appends, so backtracking does
 // not allocate; and the chunks in front of a position can be given back, so
-// that building the tree need not hold every event to the end.
+// that building the tree need not hold every event to the end. A chunk
+// (384 KB) is big enough that allocators hand it back to their page store at
+// once rather than keep it for objects of its size, so the tree built while
+// the chunks go can take their memory.
 class cxaEventStore {
  public:
-  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kChunk = 16384;
 
   std::size_t size() const { return m_nSize; }
   bool empty() const { return m_nSize == 0; }

@@ -14,10 +14,12 @@
 
 // Items of one tree in blocks that name the arena, so that an item finds its
 // arena from its own address. Items are never given back one by one: the
-// arena goes as a whole with the root.
+// arena goes as a whole with the root. A block is one allocator page (8 KB):
+// larger alignments are carved out of larger runs, and the leftovers stay
+// unused beside the tree.
 class cxaItemArena {
  public:
-  using Blocks = ctkOwnedBlocks<cxaItemArena, 16 * 1024>;
+  using Blocks = ctkOwnedBlocks<cxaItemArena, 8 * 1024>;
 
   cxaItemArena() = default;
   cxaItemArena(const cxaItemArena&) = delete;
