@@ -353,7 +353,7 @@ std::unique_ptr<CDisplayBranch> pWideDisplayTree() {
   for (int b = 0; b < 1000; ++b) {
     auto pBranch = std::make_unique<CDisplayBranch>("rule", nullptr);
     for (int l = 0; l < 100; ++l) {
-      pBranch->pAppend(std::make_unique<CDisplayNode>(std::to_string(l), nullptr));
+      pBranch->pAppend(CDisplayNode::pNew(std::to_string(l), nullptr));
     }
     pRoot->pAppend(std::move(pBranch));
   }

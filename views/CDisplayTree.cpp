@@ -14,10 +14,16 @@
 #include <type_traits>
 #include <utility>
 
+#include "analyzer/cxaParseTree.h"
 #include "foundation/ctkOwnedBlocks.h"
 
-static_assert(sizeof(CDisplayNode) == 40, "a box per token: keep the leaf small");
+static_assert(sizeof(CDisplayNode) == 32, "a box per token: keep the leaf small");
+static_assert(sizeof(CDisplayTextLeaf) == 40);
 static_assert(sizeof(CDisplayBranch) == 56, "bExpanded belongs in the leaf's tail padding");
+
+namespace {
+constexpr std::string_view kNoText = "<NULL>";
+}  // namespace
 
 // Boxes and child lists of one tree in blocks that name the arena, so that a
 // box finds its arena from its own address; labels too long to sit in their
@@ -49,11 +55,13 @@ class CBoxArena {
              const cxaParseItem* pItem) {
     static_assert(alignof(Box) <= 8);
     void* const pWhere = pTake((sizeof(Box) + 7) & ~std::size_t{7});
-    if constexpr (std::is_same_v<Box, CDisplayBranch>) {
-      return new (pWhere) CDisplayBranch(pLabel, nLength, pItem, nStore);
-    } else {
-      return new (pWhere) CDisplayNode(true, pLabel, nLength, pItem, nStore);
-    }
+    return new (pWhere) Box(pLabel, nLength, pItem, nStore);
+  }
+
+  // A leaf that reads its label from its item's token.
+  CDisplayNode* pMakeTokenLeaf(std::uint32_t nLength, const cxaParseItem* pItem) {
+    void* const pWhere = pTake(sizeof(CDisplayNode));
+    return new (pWhere) CDisplayNode(true, nLength, pItem, BOX_STORE_ARENA);
   }
 
   // A box of this arena labelled with a copy of text.
@@ -128,16 +136,49 @@ const char* CDisplayNode::pHeapText(std::string_view text) {
   return pCopy;
 }
 
-CDisplayNode::~CDisplayNode() {
-  if (nStore == BOX_STORE_HEAP && m_nLabel > kInlineLabel) {
-    ::operator delete(const_cast<char*>(m_pLabel), m_nLabel);
+void CBoxLabel::vSet(const char* pText, std::uint32_t nLength) {
+  if (nLength > kInline) {
+    m_pText = pText;
+    return;
   }
+  char szBytes[kInline] = {};
+  if (nLength != 0) std::memcpy(szBytes, pText, nLength);
+  std::memcpy(m_szText, szBytes, kInline);
 }
 
-void CDisplayNode::vCopyShortLabel(const char* pText, std::uint32_t nLength) {
-  char szBytes[kInlineLabel] = {};
-  if (nLength != 0) std::memcpy(szBytes, pText, nLength);
-  std::memcpy(m_szLabel, szBytes, kInlineLabel);
+void CBoxLabel::vFreeHeap(std::uint32_t nLength) {
+  if (nLength > kInline) ::operator delete(const_cast<char*>(m_pText), nLength);
+}
+
+std::unique_ptr<CDisplayNode> CDisplayNode::pNew(std::string_view text, const cxaParseItem* pItem) {
+  const std::uint32_t nLength = nLabelLength(text);
+  const char* const pText = pHeapText(text);
+  void* pWhere;
+  try {
+    pWhere = ::operator new(sizeof(CDisplayTextLeaf));
+  } catch (...) {
+    if (nLength > kInlineLabel) ::operator delete(const_cast<char*>(pText), nLength);
+    throw;
+  }
+  return std::unique_ptr<CDisplayNode>(
+      new (pWhere) CDisplayTextLeaf(pText, nLength, pItem, BOX_STORE_HEAP));
+}
+
+const CBoxLabel& CDisplayNode::ownLabel() const {
+  return bLeaf ? static_cast<const CDisplayTextLeaf*>(this)->m_label
+               : static_cast<const CDisplayBranch*>(this)->m_label;
+}
+
+std::string_view CDisplayNode::strLabel() const {
+  if (m_bTokenLabel) {
+    const char* const pszText = static_cast<const cxaParseNode*>(pParseNode)->pszGetText();
+    return {pszText != nullptr ? pszText : kNoText.data(), m_nLabel};
+  }
+  return {ownLabel().pData(m_nLabel), m_nLabel};
+}
+
+CDisplayTextLeaf::~CDisplayTextLeaf() {
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
 }
 
 // Out of line: inlined, the compiler would pair the global new it sees with
@@ -148,15 +189,21 @@ void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t
   const bool bLeaf = pNode->bLeaf;
   const std::uint8_t nStore = pNode->nStore;
   CBoxArena* const pArena = nStore == BOX_STORE_HEAP ? nullptr : CBoxArena::pOf(pNode);
+  const bool bTokenLabel = pNode->m_bTokenLabel;
   if (pArena == nullptr || pArena->bWalk) {
-    if (bLeaf) {
+    if (!bLeaf) {
+      static_cast<CDisplayBranch*>(pNode)->~CDisplayBranch();
+    } else if (bTokenLabel) {
       pNode->~CDisplayNode();
     } else {
-      static_cast<CDisplayBranch*>(pNode)->~CDisplayBranch();
+      static_cast<CDisplayTextLeaf*>(pNode)->~CDisplayTextLeaf();
     }
   }
   if (pArena == nullptr) {
-    ::operator delete(pNode, bLeaf ? sizeof(CDisplayNode) : sizeof(CDisplayBranch));
+    const std::size_t nBytes = !bLeaf        ? sizeof(CDisplayBranch)
+                               : bTokenLabel ? sizeof(CDisplayNode)
+                                             : sizeof(CDisplayTextLeaf);
+    ::operator delete(pNode, nBytes);
   } else if (nStore == BOX_STORE_OWNER) {
     delete pArena;
   }
@@ -173,9 +220,24 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
 
 std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeLeaf(std::string_view text,
                                                         const cxaParseItem* pItem) {
-  if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayNode>(text, pItem);
+  if (nStore == BOX_STORE_HEAP) return CDisplayNode::pNew(text, pItem);
   return std::unique_ptr<CDisplayNode>(
-      CBoxArena::pOf(this)->pMakeLabelled<CDisplayNode>(BOX_STORE_ARENA, text, pItem));
+      CBoxArena::pOf(this)->pMakeLabelled<CDisplayTextLeaf>(BOX_STORE_ARENA, text, pItem));
+}
+
+std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeTokenLeaf(const cxaParseNode& leaf) {
+  const char* const pszText = leaf.pszGetText();
+  const std::uint32_t nLength =
+      nLabelLength(pszText != nullptr ? std::string_view(pszText) : kNoText);
+  CDisplayNode* pBox;
+  if (nStore == BOX_STORE_HEAP) {
+    pBox = new (::operator new(sizeof(CDisplayNode)))
+        CDisplayNode(true, nLength, &leaf, BOX_STORE_HEAP);
+  } else {
+    pBox = CBoxArena::pOf(this)->pMakeTokenLeaf(nLength, &leaf);
+  }
+  pBox->m_bTokenLabel = true;
+  return std::unique_ptr<CDisplayNode>(pBox);
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(std::string_view text,
@@ -192,7 +254,7 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& 
   }
   assert(CBoxArena::pOf(&same) == CBoxArena::pOf(this));
   return std::unique_ptr<CDisplayBranch>(CBoxArena::pOf(this)->pMake<CDisplayBranch>(
-      BOX_STORE_ARENA, same.strLabel().data(), same.m_nLabel, pItem));
+      BOX_STORE_ARENA, same.strLabel().data(), same.nLabelBytes(), pItem));
 }
 
 CDisplayBranch::~CDisplayBranch() {
@@ -214,6 +276,7 @@ CDisplayBranch::~CDisplayBranch() {
   if (nStore == BOX_STORE_HEAP && children.m_pData != nullptr) {
     ::operator delete(children.m_pData, children.m_nCapacity * sizeof(CBoxList::value_type));
   }
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
 }
 
 void CDisplayBranch::vReserve(std::size_t nCount) {

@@ -15,10 +15,11 @@
 // The builder places the boxes, their long labels and their child lists in
 // an arena that the root owns, so that a box per token costs no heap call and
 // the tree goes in one step; a child list the builder fills is exactly as
-// long as the branch's children, and branches of one rule share their
-// label's text. Boxes made on the heap (std::make_unique) keep their label
-// and child list on the heap and may join such a tree; a box of an arena
-// tree must stay in it and not outlive the root.
+// long as the branch's children, branches of one rule share their label's
+// text, and a leaf reads its label from its token instead of keeping a copy.
+// Boxes made on the heap (CDisplayNode::pNew, std::make_unique for
+// branches) keep their label and child list on the heap and may join such a
+// tree; a box of an arena tree must stay in it and not outlive the root.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class cxaParseItem;
+class cxaParseNode;
 class CBoxArena;
 class CDisplayNode;
 
@@ -90,16 +92,36 @@ struct CRgb {
 inline constexpr CRgb kDisplayFillDefault{204, 204, 204};
 inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
 
+// The text of a box that keeps its own label: up to kInline bytes in place,
+// longer ones in the box's store.
+class CBoxLabel {
+ public:
+  static constexpr std::uint32_t kInline = 8;
+
+  // pText is the text in the box's store, or for a short label any text to
+  // copy in.
+  void vSet(const char* pText, std::uint32_t nLength);
+  const char* pData(std::uint32_t nLength) const { return nLength <= kInline ? m_szText : m_pText; }
+  // Gives a heap copy back; for heap boxes only.
+  void vFreeHeap(std::uint32_t nLength);
+
+ private:
+  union {
+    const char* m_pText;
+    char m_szText[kInline];
+  };
+};
+
 // One box; a leaf box stands for a token. No virtual functions: bLeaf tells
-// the two kinds apart, and a box per token makes every byte count (a leaf is
-// 40 bytes, a branch 56).
+// the two kinds apart, and a box per token makes every byte count: a leaf
+// made from a parse leaf is 32 bytes and reads its label from that leaf's
+// token, a leaf with a label of its own 40 (CDisplayTextLeaf), a branch 56.
 class CDisplayNode {
  public:
-  // A box on the heap with its own copy of text; pItem is not owned and may
+  // A leaf on the heap with its own copy of text; pItem is not owned and may
   // be null.
-  CDisplayNode(std::string_view text, const cxaParseItem* pItem)
-      : CDisplayNode(true, pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
-  ~CDisplayNode();
+  static std::unique_ptr<CDisplayNode> pNew(std::string_view text, const cxaParseItem* pItem);
+  ~CDisplayNode() = default;
   CDisplayNode(const CDisplayNode&) = delete;
   CDisplayNode& operator=(const CDisplayNode&) = delete;
 
@@ -112,21 +134,15 @@ class CDisplayNode {
   static void* operator new(std::size_t nBytes);
   static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
 
-  // What the box says, byte for byte; it lives as long as the box.
-  std::string_view strLabel() const {
-    return {m_nLabel <= kInlineLabel ? m_szLabel : m_pLabel, m_nLabel};
-  }
+  // What the box says, byte for byte; it lives as long as the box (and, for
+  // a leaf made from a parse leaf, as long as that leaf's token).
+  std::string_view strLabel() const;
 
   // Labels up to this long sit in the box itself: most tokens are short.
-  static constexpr std::uint32_t kInlineLabel = 8;
+  static constexpr std::uint32_t kInlineLabel = CBoxLabel::kInline;
 
- private:
-  union {
-    const char* m_pLabel;          // longer labels: the text in the box's store
-    char m_szLabel[kInlineLabel];  // short ones: the bytes
-  };
-
- public:
+  // A leaf made from a parse leaf (CDisplayBranch::pMakeTokenLeaf) takes its
+  // label from this item: it must stay as made.
   const cxaParseItem* pParseNode;
   // Where the window drew the box at its last paint; 0 until drawn.
   std::int32_t nColumn = 0;
@@ -146,21 +162,41 @@ class CDisplayNode {
   bool bChanged : 1 = false;
   std::uint8_t nStore : 2;
 
+ private:
+  // The label is the text of the token of pParseNode, a parse leaf.
+  bool m_bTokenLabel : 1 = false;
+
  protected:
   friend class CBoxArena;
   friend class CDisplayBranch;
-  // pLabel is the text in the box's store, or for a short label any text to
-  // copy into the box.
-  CDisplayNode(bool bIsLeaf, const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
+  CDisplayNode(bool bIsLeaf, std::uint32_t nLength, const cxaParseItem* pItem,
                std::uint8_t nBoxStore)
-      : m_pLabel(pLabel), pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {
-    if (nLength <= kInlineLabel) vCopyShortLabel(pLabel, nLength);
-  }
+      : pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {}
   // The length of a label; throws std::length_error past 32 bits.
   static std::uint32_t nLabelLength(std::string_view text);
   // A heap copy of text for a heap box, unless it is short.
   static const char* pHeapText(std::string_view text);
-  void vCopyShortLabel(const char* pText, std::uint32_t nLength);
+  // The box's own label: a leaf's of its own, or a branch's.
+  const CBoxLabel& ownLabel() const;
+  std::uint32_t nLabelBytes() const { return m_nLabel; }
+};
+
+// A leaf with a label of its own rather than its token's: made on the heap
+// (CDisplayNode::pNew) or by CDisplayBranch::pMakeLeaf.
+class CDisplayTextLeaf final : public CDisplayNode {
+ public:
+  ~CDisplayTextLeaf();
+
+ private:
+  friend class CBoxArena;
+  friend class CDisplayNode;
+  CDisplayTextLeaf(const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
+                   std::uint8_t nBoxStore)
+      : CDisplayNode(true, nLength, pItem, nBoxStore) {
+    m_label.vSet(pLabel, nLength);
+  }
+
+  CBoxLabel m_label;
 };
 
 // A box with the boxes below it, in parse order.
@@ -168,7 +204,7 @@ class CDisplayBranch final : public CDisplayNode {
  public:
   // A branch on the heap with its own copy of text, its children on the heap.
   CDisplayBranch(std::string_view text, const cxaParseItem* pItem)
-      : CDisplayNode(false, pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
+      : CDisplayBranch(pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
   // Destroys the whole subtree without recursing into its depth.
   ~CDisplayBranch();
 
@@ -178,6 +214,9 @@ class CDisplayBranch final : public CDisplayNode {
                                                   bool bArena = true);
   // New free boxes in the store of this branch's tree, with a copy of text.
   std::unique_ptr<CDisplayNode> pMakeLeaf(std::string_view text, const cxaParseItem* pItem);
+  // A leaf for a parse leaf with a token, labelled with the token's text
+  // ("<NULL>" without one) without a copy: the token must outlive the box.
+  std::unique_ptr<CDisplayNode> pMakeTokenLeaf(const cxaParseNode& leaf);
   std::unique_ptr<CDisplayBranch> pMakeBranch(std::string_view text, const cxaParseItem* pItem);
   // Labelled as `same`, a box of this tree: an arena tree shares the label's
   // text (rule names label many boxes), a heap one copies it.
@@ -194,11 +233,16 @@ class CDisplayBranch final : public CDisplayNode {
 
  private:
   friend class CBoxArena;
+  friend class CDisplayNode;
   CDisplayBranch(const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
                  std::uint8_t nBoxStore)
-      : CDisplayNode(false, pLabel, nLength, pItem, nBoxStore) {}
+      : CDisplayNode(false, nLength, pItem, nBoxStore) {
+    m_label.vSet(pLabel, nLength);
+  }
   // Room for at least nCount children, from this branch's store.
   void vReserve(std::size_t nCount);
+
+  CBoxLabel m_label;
 };
 
 // What a visit says of the box it was given.

@@ -53,11 +53,6 @@ class CBranchLabels {
   std::vector<const CDisplayNode*> m_first;  // by atom
 };
 
-std::unique_ptr<CDisplayNode> pLeafBox(CDisplayBranch& root, const cxaParseNode& leaf) {
-  const char* const pszText = leaf.pszGetText();
-  return root.pMakeLeaf(std::string_view(pszText ? pszText : "<NULL>"), &leaf);
-}
-
 }  // namespace
 
 std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
@@ -95,7 +90,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
     frame.pNext = pChild->pNext;
     if (pChild->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
-      if (leaf.pGetToken() != nullptr) pending.push_back(pLeafBox(*pDisplayRoot, leaf));
+      if (leaf.pGetToken() != nullptr) pending.push_back(pDisplayRoot->pMakeTokenLeaf(leaf));
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);

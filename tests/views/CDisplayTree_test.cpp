@@ -181,7 +181,7 @@ TEST(CDisplayTreePrinter, LeavesOutTheChildrenOfCollapsedBranches) {
 
 TEST(CDisplayTreePrinter, WritesLabelsByteForByte) {
   CDisplayBranch root("", nullptr);
-  root.pAppend(std::make_unique<CDisplayNode>("a\nb\x80]", nullptr));
+  root.pAppend(CDisplayNode::pNew("a\nb\x80]", nullptr));
   EXPECT_EQ(strPrintDisplayTree(root), "[a\nb\x80]]\n");
 }
 
@@ -375,7 +375,7 @@ TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
   const auto vAppendLate = [](CDisplayBranch& root) {
     auto& e = static_cast<CDisplayBranch&>(*root.children[0]);
     auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
-    pHeapBranch->pAppend(std::make_unique<CDisplayNode>("h", nullptr));
+    pHeapBranch->pAppend(CDisplayNode::pNew("h", nullptr));
     e.pAppend(std::move(pHeapBranch));
     // Into the empty list of a built branch, and shared labels on new boxes.
     auto& f = static_cast<CDisplayBranch&>(*root.children[1]);
@@ -384,7 +384,7 @@ TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
     auto* const pLate =
         static_cast<CDisplayBranch*>(root.pAppend(root.pMakeBranch("L", nullptr)));
     for (int i = 0; i < 1000; ++i) pLate->pAppend(root.pMakeLeaf(std::to_string(i), nullptr));
-    pLate->pAppend(std::make_unique<CDisplayNode>(std::string(100, 'q'), nullptr));
+    pLate->pAppend(CDisplayNode::pNew(std::string(100, 'q'), nullptr));
     return pLate;
   };
   auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true);
@@ -398,4 +398,26 @@ TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
   EXPECT_EQ(strBoxes(*pDisplay), strBoxes(*pHeap));
   EXPECT_EQ(strPrintDisplayTree(*pDisplay), strPrintDisplayTree(*pHeap));
   pDisplay.reset();
+}
+
+// A leaf made from a parse leaf keeps no label of its own but reads its
+// token's; a branch labelled like such a leaf, in either store, copies or
+// shares that text rather than a label slot the leaf does not have.
+TEST(CDisplayTreeArena, BranchesLabelledLikeTokenLeaves) {
+  ParseTreeText text;
+  const auto pRoot = text.pBuild("E( 1 a-token-text-longer-than-a-box ~ )");
+  for (const bool bArena : {true, false}) {
+    SCOPED_TRACE(bArena ? "arena" : "heap");
+    auto pDisplay = pBuildDisplayTree(pRoot.get(), text.atoms, true, bArena);
+    auto& e = static_cast<CDisplayBranch&>(*pDisplay->children[0]);
+    ASSERT_EQ(e.children.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string strLeaf(e.children[i]->strLabel());
+      auto* const pCopy = pDisplay->pAppend(pDisplay->pMakeBranch(*e.children[i], nullptr));
+      EXPECT_EQ(pCopy->strLabel(), strLeaf);
+    }
+    EXPECT_EQ(strPrintDisplayTree(*pDisplay),
+              "E\n  [1]\n  [a-token-text-longer-than-a-box]\n  [<NULL>]\n1\n"
+              "a-token-text-longer-than-a-box\n<NULL>\n");
+  }
 }

@@ -48,7 +48,7 @@ std::unique_ptr<CDisplayBranch> pChain(std::int32_t nDepth) {
     pBottom = static_cast<CDisplayBranch*>(
         pBottom->pAppend(std::make_unique<CDisplayBranch>("B" + std::to_string(n), nullptr)));
   }
-  pBottom->pAppend(std::make_unique<CDisplayNode>("x", nullptr));
+  pBottom->pAppend(CDisplayNode::pNew("x", nullptr));
   return pRoot;
 }
 
@@ -348,7 +348,7 @@ TEST(CParseTreeLayout, AWideBoxEntersOnlyItsVisibleColumns) {
       static_cast<CDisplayBranch*>(pRoot->pAppend(std::make_unique<CDisplayBranch>("W", nullptr)));
   constexpr std::int32_t kLeaves = 100000;
   for (std::int32_t n = 0; n < kLeaves; ++n) {
-    pWide->pAppend(std::make_unique<CDisplayNode>(std::to_string(n), nullptr));
+    pWide->pAppend(CDisplayNode::pNew(std::to_string(n), nullptr));
   }
   CParseTreeLayout layout;
   layout.vLayout(pRoot.get(), 500, 300);

@@ -121,7 +121,7 @@ TEST(CTreeFind, ADeepChainIsSearchedWithoutRecursion) {
     pBranch->bExpanded = n % 2 == 0;
     pBottom = static_cast<CDisplayBranch*>(pBottom->pAppend(std::move(pBranch)));
   }
-  pBottom->pAppend(std::make_unique<CDisplayNode>("leaf", nullptr));
+  pBottom->pAppend(CDisplayNode::pNew("leaf", nullptr));
   CTreeFind find;
   find.vSearch(pRoot.get(), "leaf", true);
   ASSERT_EQ(find.nCount(), 1u);

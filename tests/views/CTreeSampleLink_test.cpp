@@ -68,7 +68,7 @@ TEST(CTreeSampleLink, ABranchCoversItsFirstTokenToItsLast) {
   // A branch without leaves and a box without a parse item cover nothing.
   CSampleSpan span;
   EXPECT_FALSE(bSpanOfBox(CDisplayBranch("x", nullptr), span));
-  EXPECT_FALSE(bSpanOfBox(CDisplayNode("1", nullptr), span));
+  EXPECT_FALSE(bSpanOfBox(*CDisplayNode::pNew("1", nullptr), span));
 }
 
 TEST(CTreeSampleLink, APlaceFallsInTheDeepestBoxThatShowsThere) {
@@ -115,7 +115,7 @@ TEST(CTreeSampleLink, ADeepChainIsWalkedWithoutRecursion) {
   for (int i = 0; i < 200000; ++i) {
     pAt = static_cast<CDisplayBranch*>(pAt->pAppend(std::make_unique<CDisplayBranch>("b", nullptr)));
   }
-  const CDisplayNode* const pLeaf = pAt->pAppend(std::make_unique<CDisplayNode>("7", &leaf));
+  const CDisplayNode* const pLeaf = pAt->pAppend(CDisplayNode::pNew("7", &leaf));
   EXPECT_EQ(pBoxAtOffset(*pRoot, 41), pLeaf);
   CSampleSpan span;
   ASSERT_TRUE(bSpanOfBox(*pRoot->children[0], span));

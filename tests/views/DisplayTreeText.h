@@ -25,7 +25,7 @@ inline std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
       pBranch->bExpanded = cLast == '(';
       open.push_back(static_cast<CDisplayBranch*>(open.back()->pAppend(std::move(pBranch))));
     } else {
-      open.back()->pAppend(std::make_unique<CDisplayNode>(strWord, nullptr));
+      open.back()->pAppend(CDisplayNode::pNew(strWord, nullptr));
     }
   }
   return pRoot;
