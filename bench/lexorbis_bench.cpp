@@ -349,9 +349,9 @@ void BM_TokenizeBlankRun(benchmark::State& state) {
 
 // The parse tree window on a wide tree: 1,000 branches of 100 leaves each.
 std::unique_ptr<CDisplayBranch> pWideDisplayTree() {
-  auto pRoot = std::make_unique<CDisplayBranch>("root", nullptr);
+  auto pRoot = CDisplayBranch::pNew("root", nullptr);
   for (int b = 0; b < 1000; ++b) {
-    auto pBranch = std::make_unique<CDisplayBranch>("rule", nullptr);
+    auto pBranch = CDisplayBranch::pNew("rule", nullptr);
     for (int l = 0; l < 100; ++l) {
       pBranch->pAppend(CDisplayNode::pNew(std::to_string(l), nullptr));
     }

@@ -16,14 +16,12 @@
 
 #include "analyzer/cxaParseTree.h"
 #include "foundation/ctkOwnedBlocks.h"
+#include "views/CAtomNames.h"
 
 static_assert(sizeof(CDisplayNode) == 32, "a box per token: keep the leaf small");
 static_assert(sizeof(CDisplayTextLeaf) == 40);
-static_assert(sizeof(CDisplayBranch) == 56, "bExpanded belongs in the leaf's tail padding");
-
-namespace {
-constexpr std::string_view kNoText = "<NULL>";
-}  // namespace
+static_assert(sizeof(CDisplayBranch) == 48, "bExpanded belongs in the leaf's tail padding");
+static_assert(sizeof(CDisplayTextBranch) == 56);
 
 // Boxes and child lists of one tree in blocks that name the arena, so that a
 // box finds its arena from its own address; labels too long to sit in their
@@ -64,6 +62,27 @@ class CBoxArena {
     return new (pWhere) CDisplayNode(true, nLength, pItem, BOX_STORE_ARENA);
   }
 
+  // A branch that reads its label, its rule's name, from this arena; nullptr
+  // for atoms that have no place in the table of names.
+  CDisplayBranch* pMakeRuleBranch(const cxaParseBranch& branch, CAtomNames& names) {
+    const std::int32_t nAtom = branch.nGetAtmType();
+    if (nAtom < 0 || nAtom >= kMaxAtoms) return nullptr;
+    const auto nSlot = static_cast<std::size_t>(nAtom);
+    if (nSlot >= m_ruleNames.size()) m_ruleNames.resize(nSlot + 1);
+    std::string_view& name = m_ruleNames[nSlot];
+    if (name.data() == nullptr) {
+      const std::string& strName = names.strName(nAtom);
+      CDisplayNode::nLabelLength(strName);  // throws before anything is kept
+      char* const pCopy = static_cast<char*>(pAllocate(strName.size() + 1));
+      std::memcpy(pCopy, strName.c_str(), strName.size() + 1);
+      name = std::string_view(pCopy, strName.size());
+    }
+    void* const pWhere = pTake(sizeof(CDisplayBranch));
+    return new (pWhere) CDisplayBranch(static_cast<std::uint32_t>(nSlot), &branch, BOX_STORE_ARENA);
+  }
+  // The name pMakeRuleBranch kept for the atom.
+  std::string_view strRuleName(std::uint32_t nAtom) const { return m_ruleNames[nAtom]; }
+
   // A box of this arena labelled with a copy of text.
   template <typename Box>
   Box* pMakeLabelled(std::uint8_t nStore, std::string_view text, const cxaParseItem* pItem) {
@@ -93,6 +112,11 @@ class CBoxArena {
 
  private:
   static constexpr std::size_t kLarge = Blocks::kBlock / 8;
+  // Atoms from here on (never in a real grammar) label their boxes with
+  // copies of their names.
+  static constexpr std::int32_t kMaxAtoms = 1 << 16;
+
+  std::vector<std::string_view> m_ruleNames;  // by atom; null where none is kept yet
 
   // nBytes, a multiple of 8, from the front of the present block or a new one.
   void* pTake(std::size_t nBytes) {
@@ -164,20 +188,15 @@ std::unique_ptr<CDisplayNode> CDisplayNode::pNew(std::string_view text, const cx
       new (pWhere) CDisplayTextLeaf(pText, nLength, pItem, BOX_STORE_HEAP));
 }
 
-const CBoxLabel& CDisplayNode::ownLabel() const {
-  return bLeaf ? static_cast<const CDisplayTextLeaf*>(this)->m_label
-               : static_cast<const CDisplayBranch*>(this)->m_label;
-}
-
-std::string_view CDisplayNode::strLabel() const {
-  if (m_bTokenLabel) {
-    const char* const pszText = static_cast<const cxaParseNode*>(pParseNode)->pszGetText();
-    return {pszText != nullptr ? pszText : kNoText.data(), m_nLabel};
-  }
-  return {ownLabel().pData(m_nLabel), m_nLabel};
+std::string_view CDisplayNode::strRuleLabel() const {
+  return CBoxArena::pOf(this)->strRuleName(m_nLabel);
 }
 
 CDisplayTextLeaf::~CDisplayTextLeaf() {
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
+}
+
+CDisplayTextBranch::~CDisplayTextBranch() {
   if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
 }
 
@@ -189,20 +208,23 @@ void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t
   const bool bLeaf = pNode->bLeaf;
   const std::uint8_t nStore = pNode->nStore;
   CBoxArena* const pArena = nStore == BOX_STORE_HEAP ? nullptr : CBoxArena::pOf(pNode);
-  const bool bTokenLabel = pNode->m_bTokenLabel;
+  const bool bItemLabel = pNode->m_bItemLabel;
   if (pArena == nullptr || pArena->bWalk) {
-    if (!bLeaf) {
-      static_cast<CDisplayBranch*>(pNode)->~CDisplayBranch();
-    } else if (bTokenLabel) {
+    if (bLeaf && bItemLabel) {
       pNode->~CDisplayNode();
-    } else {
+    } else if (bLeaf) {
       static_cast<CDisplayTextLeaf*>(pNode)->~CDisplayTextLeaf();
+    } else if (bItemLabel) {
+      static_cast<CDisplayBranch*>(pNode)->~CDisplayBranch();
+    } else {
+      static_cast<CDisplayTextBranch*>(pNode)->~CDisplayTextBranch();
     }
   }
   if (pArena == nullptr) {
-    const std::size_t nBytes = !bLeaf        ? sizeof(CDisplayBranch)
-                               : bTokenLabel ? sizeof(CDisplayNode)
-                                             : sizeof(CDisplayTextLeaf);
+    // Heap boxes that read their label from their item are leaves only.
+    const std::size_t nBytes = !bLeaf       ? sizeof(CDisplayTextBranch)
+                               : bItemLabel ? sizeof(CDisplayNode)
+                                            : sizeof(CDisplayTextLeaf);
     ::operator delete(pNode, nBytes);
   } else if (nStore == BOX_STORE_OWNER) {
     delete pArena;
@@ -211,9 +233,9 @@ void CDisplayNode::operator delete(CDisplayNode* pNode, std::destroying_delete_t
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pNewRoot(std::string_view text,
                                                         const cxaParseItem* pItem, bool bArena) {
-  if (!bArena) return std::make_unique<CDisplayBranch>(text, pItem);
+  if (!bArena) return pNew(text, pItem);
   auto pArena = std::make_unique<CBoxArena>();
-  auto* const pRoot = pArena->pMakeLabelled<CDisplayBranch>(BOX_STORE_OWNER, text, pItem);
+  auto* const pRoot = pArena->pMakeLabelled<CDisplayTextBranch>(BOX_STORE_OWNER, text, pItem);
   pArena.release();  // the root owns it now
   return std::unique_ptr<CDisplayBranch>(pRoot);
 }
@@ -236,15 +258,15 @@ std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeTokenLeaf(const cxaParseNode&
   } else {
     pBox = CBoxArena::pOf(this)->pMakeTokenLeaf(nLength, &leaf);
   }
-  pBox->m_bTokenLabel = true;
+  pBox->m_bItemLabel = true;
   return std::unique_ptr<CDisplayNode>(pBox);
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(std::string_view text,
                                                             const cxaParseItem* pItem) {
-  if (nStore == BOX_STORE_HEAP) return std::make_unique<CDisplayBranch>(text, pItem);
+  if (nStore == BOX_STORE_HEAP) return pNew(text, pItem);
   return std::unique_ptr<CDisplayBranch>(
-      CBoxArena::pOf(this)->pMakeLabelled<CDisplayBranch>(BOX_STORE_ARENA, text, pItem));
+      CBoxArena::pOf(this)->pMakeLabelled<CDisplayTextBranch>(BOX_STORE_ARENA, text, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& same,
@@ -253,8 +275,35 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& 
     return pMakeBranch(same.strLabel(), pItem);
   }
   assert(CBoxArena::pOf(&same) == CBoxArena::pOf(this));
-  return std::unique_ptr<CDisplayBranch>(CBoxArena::pOf(this)->pMake<CDisplayBranch>(
-      BOX_STORE_ARENA, same.strLabel().data(), same.nLabelBytes(), pItem));
+  const std::string_view label = same.strLabel();
+  return std::unique_ptr<CDisplayBranch>(CBoxArena::pOf(this)->pMake<CDisplayTextBranch>(
+      BOX_STORE_ARENA, label.data(), static_cast<std::uint32_t>(label.size()), pItem));
+}
+
+std::unique_ptr<CDisplayBranch> CDisplayBranch::pNew(std::string_view text,
+                                                     const cxaParseItem* pItem) {
+  const std::uint32_t nLength = nLabelLength(text);
+  const char* const pText = pHeapText(text);
+  void* pWhere;
+  try {
+    pWhere = ::operator new(sizeof(CDisplayTextBranch));
+  } catch (...) {
+    if (nLength > kInlineLabel) ::operator delete(const_cast<char*>(pText), nLength);
+    throw;
+  }
+  return std::unique_ptr<CDisplayBranch>(
+      new (pWhere) CDisplayTextBranch(pText, nLength, pItem, BOX_STORE_HEAP));
+}
+
+std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeRuleBranch(const cxaParseBranch& branch,
+                                                                CAtomNames& names) {
+  if (nStore != BOX_STORE_HEAP) {
+    if (CDisplayBranch* const pBox = CBoxArena::pOf(this)->pMakeRuleBranch(branch, names)) {
+      pBox->m_bItemLabel = true;
+      return std::unique_ptr<CDisplayBranch>(pBox);
+    }
+  }
+  return pMakeBranch(names.strName(branch.nGetAtmType()), &branch);
 }
 
 CDisplayBranch::~CDisplayBranch() {
@@ -276,7 +325,6 @@ CDisplayBranch::~CDisplayBranch() {
   if (nStore == BOX_STORE_HEAP && children.m_pData != nullptr) {
     ::operator delete(children.m_pData, children.m_nCapacity * sizeof(CBoxList::value_type));
   }
-  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
 }
 
 void CDisplayBranch::vReserve(std::size_t nCount) {

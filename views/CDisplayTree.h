@@ -15,11 +15,12 @@
 // The builder places the boxes, their long labels and their child lists in
 // an arena that the root owns, so that a box per token costs no heap call and
 // the tree goes in one step; a child list the builder fills is exactly as
-// long as the branch's children, branches of one rule share their label's
-// text, and a leaf reads its label from its token instead of keeping a copy.
-// Boxes made on the heap (CDisplayNode::pNew, std::make_unique for
-// branches) keep their label and child list on the heap and may join such a
-// tree; a box of an arena tree must stay in it and not outlive the root.
+// long as the branch's children, and boxes read their labels from their
+// parse items (a leaf its token's text, a branch its rule's name, kept once
+// per rule) instead of keeping a copy. Boxes made on the heap
+// (CDisplayNode::pNew, CDisplayBranch::pNew) keep their label and child list
+// on the heap and may join such a tree; a box of an arena tree must stay in
+// it and not outlive the root.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,10 @@
 #include <string_view>
 #include <vector>
 
-class cxaParseItem;
-class cxaParseNode;
+#include "analyzer/cxaParseTree.h"
+#include "tokenizer/cxToken.h"
+
+class CAtomNames;
 class CBoxArena;
 class CDisplayNode;
 
@@ -115,7 +118,8 @@ class CBoxLabel {
 // One box; a leaf box stands for a token. No virtual functions: bLeaf tells
 // the two kinds apart, and a box per token makes every byte count: a leaf
 // made from a parse leaf is 32 bytes and reads its label from that leaf's
-// token, a leaf with a label of its own 40 (CDisplayTextLeaf), a branch 56.
+// token, a leaf with a label of its own 40 (CDisplayTextLeaf); a branch made
+// from a parse branch 48, one with a label of its own 56.
 class CDisplayNode {
  public:
   // A leaf on the heap with its own copy of text; pItem is not owned and may
@@ -137,12 +141,16 @@ class CDisplayNode {
   // What the box says, byte for byte; it lives as long as the box (and, for
   // a leaf made from a parse leaf, as long as that leaf's token).
   std::string_view strLabel() const;
+  // Its length; for most boxes without looking at the text.
+  std::size_t nLabelSize() const {
+    return m_bItemLabel && !bLeaf ? strLabel().size() : m_nLabel;
+  }
 
   // Labels up to this long sit in the box itself: most tokens are short.
   static constexpr std::uint32_t kInlineLabel = CBoxLabel::kInline;
 
-  // A leaf made from a parse leaf (CDisplayBranch::pMakeTokenLeaf) takes its
-  // label from this item: it must stay as made.
+  // A box made from a parse item (pMakeTokenLeaf, pMakeRuleBranch) takes
+  // its label from this item: it must stay as made.
   const cxaParseItem* pParseNode;
   // Where the window drew the box at its last paint; 0 until drawn.
   std::int32_t nColumn = 0;
@@ -150,6 +158,8 @@ class CDisplayNode {
   std::int32_t nSpan = 0;
 
  private:
+  // The label's length; for a branch that reads its rule's name, the slot
+  // of the name in its tree, so that the label needs no look at the item.
   std::uint32_t m_nLabel;
 
  public:
@@ -163,8 +173,8 @@ class CDisplayNode {
   std::uint8_t nStore : 2;
 
  private:
-  // The label is the text of the token of pParseNode, a parse leaf.
-  bool m_bTokenLabel : 1 = false;
+  // The label is pParseNode's: a leaf's token text, a branch's rule name.
+  bool m_bItemLabel : 1 = false;
 
  protected:
   friend class CBoxArena;
@@ -176,8 +186,12 @@ class CDisplayNode {
   static std::uint32_t nLabelLength(std::string_view text);
   // A heap copy of text for a heap box, unless it is short.
   static const char* pHeapText(std::string_view text);
-  // The box's own label: a leaf's of its own, or a branch's.
+  // What a leaf for a token without text says.
+  static constexpr std::string_view kNoText = "<NULL>";
+  // The label of a box that keeps its own (not m_bItemLabel).
   const CBoxLabel& ownLabel() const;
+  // The label of a branch that reads its rule's name from its tree.
+  std::string_view strRuleLabel() const;
   std::uint32_t nLabelBytes() const { return m_nLabel; }
 };
 
@@ -199,12 +213,13 @@ class CDisplayTextLeaf final : public CDisplayNode {
   CBoxLabel m_label;
 };
 
-// A box with the boxes below it, in parse order.
-class CDisplayBranch final : public CDisplayNode {
+// A box with the boxes below it, in parse order. A branch made for a rule's
+// parse branch (pMakeRuleBranch) reads its label, the rule's name, from its
+// tree; one with a label of its own is a CDisplayTextBranch.
+class CDisplayBranch : public CDisplayNode {
  public:
   // A branch on the heap with its own copy of text, its children on the heap.
-  CDisplayBranch(std::string_view text, const cxaParseItem* pItem)
-      : CDisplayBranch(pHeapText(text), nLabelLength(text), pItem, BOX_STORE_HEAP) {}
+  static std::unique_ptr<CDisplayBranch> pNew(std::string_view text, const cxaParseItem* pItem);
   // Destroys the whole subtree without recursing into its depth.
   ~CDisplayBranch();
 
@@ -219,8 +234,11 @@ class CDisplayBranch final : public CDisplayNode {
   std::unique_ptr<CDisplayNode> pMakeTokenLeaf(const cxaParseNode& leaf);
   std::unique_ptr<CDisplayBranch> pMakeBranch(std::string_view text, const cxaParseItem* pItem);
   // Labelled as `same`, a box of this tree: an arena tree shares the label's
-  // text (rule names label many boxes), a heap one copies it.
+  // text, a heap one copies it.
   std::unique_ptr<CDisplayBranch> pMakeBranch(const CDisplayNode& same, const cxaParseItem* pItem);
+  // A branch for a parse branch, labelled with its rule's name (names looks
+  // it up): an arena tree keeps each rule's name once, for all its boxes.
+  std::unique_ptr<CDisplayBranch> pMakeRuleBranch(const cxaParseBranch& branch, CAtomNames& names);
 
   CDisplayNode* pAppend(std::unique_ptr<CDisplayNode> pChild);
   // Moves pFirst[0, nCount) behind the children, leaving them null; a list
@@ -231,19 +249,47 @@ class CDisplayBranch final : public CDisplayNode {
   bool bExpanded = true;
   CBoxList children;
 
+ protected:
+  CDisplayBranch(std::uint32_t nLength, const cxaParseItem* pItem, std::uint8_t nBoxStore)
+      : CDisplayNode(false, nLength, pItem, nBoxStore) {}
+
+ private:
+  friend class CBoxArena;
+  // Room for at least nCount children, from this branch's store.
+  void vReserve(std::size_t nCount);
+};
+
+// A branch with a label of its own: made on the heap (CDisplayBranch::pNew),
+// as a root, or by CDisplayBranch::pMakeBranch.
+class CDisplayTextBranch final : public CDisplayBranch {
+ public:
+  ~CDisplayTextBranch();
+
  private:
   friend class CBoxArena;
   friend class CDisplayNode;
-  CDisplayBranch(const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
-                 std::uint8_t nBoxStore)
-      : CDisplayNode(false, nLength, pItem, nBoxStore) {
+  friend class CDisplayBranch;
+  CDisplayTextBranch(const char* pLabel, std::uint32_t nLength, const cxaParseItem* pItem,
+                     std::uint8_t nBoxStore)
+      : CDisplayBranch(nLength, pItem, nBoxStore) {
     m_label.vSet(pLabel, nLength);
   }
-  // Room for at least nCount children, from this branch's store.
-  void vReserve(std::size_t nCount);
 
   CBoxLabel m_label;
 };
+
+// Inline: a find or a paint reads the labels of many boxes.
+inline const CBoxLabel& CDisplayNode::ownLabel() const {
+  return bLeaf ? static_cast<const CDisplayTextLeaf*>(this)->m_label
+               : static_cast<const CDisplayTextBranch*>(this)->m_label;
+}
+
+inline std::string_view CDisplayNode::strLabel() const {
+  if (!m_bItemLabel) return {ownLabel().pData(m_nLabel), m_nLabel};
+  if (!bLeaf) return strRuleLabel();
+  const char* const pszText = static_cast<const cxaParseNode*>(pParseNode)->pGetToken()->pszText;
+  return {pszText != nullptr ? pszText : kNoText.data(), m_nLabel};
+}
 
 // What a visit says of the box it was given.
 enum class EBoxVisit {

@@ -1,9 +1,6 @@
 #include "views/CDisplayTreeBuilder.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "analyzer/cxAtomTable.h"
@@ -11,57 +8,12 @@
 #include "views/CAtomNames.h"
 #include "views/CDisplayTree.h"
 
-namespace {
-
-// The branch labels of one tree: the first box of each rule has its own copy
-// of the rule's name, every later one shares it. Saves a name lookup and a
-// copy per branch.
-class CBranchLabels {
- public:
-  explicit CBranchLabels(const cxAtomTable& atoms) : m_names(atoms) {
-    const std::int32_t nAtoms = atoms.nNextId();
-    m_first.assign(static_cast<std::size_t>(std::clamp(nAtoms, 0, kMaxAtoms)), nullptr);
-  }
-
-  const std::string& strName(std::int32_t nAtom) { return m_names.strName(nAtom); }
-
-  // Remembers box as the first one of its atom.
-  void vFirst(std::int32_t nAtom, const CDisplayNode& box) {
-    if (bListed(nAtom)) m_first[static_cast<std::size_t>(nAtom)] = &box;
-  }
-
-  std::unique_ptr<CDisplayBranch> pBranchBox(CDisplayBranch& root, const cxaParseBranch& branch) {
-    const std::int32_t nAtom = branch.nGetAtmType();
-    if (bListed(nAtom) && m_first[static_cast<std::size_t>(nAtom)] != nullptr) {
-      return root.pMakeBranch(*m_first[static_cast<std::size_t>(nAtom)], &branch);
-    }
-    auto pBox = root.pMakeBranch(m_names.strName(nAtom), &branch);
-    vFirst(nAtom, *pBox);
-    return pBox;
-  }
-
- private:
-  // Atoms from here on (never in a real grammar) are looked up by name for
-  // every box.
-  static constexpr std::int32_t kMaxAtoms = 1 << 16;
-
-  bool bListed(std::int32_t nAtom) const {
-    return nAtom >= 0 && static_cast<std::size_t>(nAtom) < m_first.size();
-  }
-
-  CAtomNames m_names;
-  std::vector<const CDisplayNode*> m_first;  // by atom
-};
-
-}  // namespace
-
 std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
                                                   const cxAtomTable& atoms,
                                                   bool bParseTreeViewActive, bool bArena) {
   if (!bParseTreeViewActive || pRoot == nullptr) return nullptr;
-  CBranchLabels labels(atoms);
-  auto pDisplayRoot = CDisplayBranch::pNewRoot(labels.strName(pRoot->nGetAtmType()), pRoot, bArena);
-  labels.vFirst(pRoot->nGetAtmType(), *pDisplayRoot);
+  CAtomNames names(atoms);
+  auto pDisplayRoot = CDisplayBranch::pNewRoot(names.strName(pRoot->nGetAtmType()), pRoot, bArena);
 
   // One frame per branch being filled; a child branch is filled before the
   // walk of its parent goes on, as a recursive build would do it. The boxes
@@ -94,7 +46,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
       continue;
     }
     const auto& branch = static_cast<const cxaParseBranch&>(*pChild);
-    pending.push_back(labels.pBranchBox(*pDisplayRoot, branch));
+    pending.push_back(pDisplayRoot->pMakeRuleBranch(branch, names));
     auto* const pBox = static_cast<CDisplayBranch*>(pending.back().get());
     stack.push_back({pBox, branch.pFirst, pending.size()});  // invalidates frame; not used again
   }

@@ -41,7 +41,10 @@ void CTreeFind::vSearch(CDisplayBranch* pRoot, std::string_view text, bool bCase
     const bool bNeverShows =
         !node.bLeaf && static_cast<const CDisplayBranch&>(node).bExpanded &&
         static_cast<const CDisplayBranch&>(node).children.empty();
-    if (!bNeverShows && bLabelContains(node.strLabel(), text, bCaseSensitive)) {
+    // A label too short to hold the text is passed over without reading it:
+    // most labels are a token's text, which lies away from the box.
+    if (!bNeverShows && node.nLabelSize() >= text.size() &&
+        bLabelContains(node.strLabel(), text, bCaseSensitive)) {
       m_matches.push_back(&node);
     }
     return EBoxVisit::Enter;

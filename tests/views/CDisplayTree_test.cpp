@@ -180,9 +180,9 @@ TEST(CDisplayTreePrinter, LeavesOutTheChildrenOfCollapsedBranches) {
 }
 
 TEST(CDisplayTreePrinter, WritesLabelsByteForByte) {
-  CDisplayBranch root("", nullptr);
-  root.pAppend(CDisplayNode::pNew("a\nb\x80]", nullptr));
-  EXPECT_EQ(strPrintDisplayTree(root), "[a\nb\x80]]\n");
+  const auto pRoot = CDisplayBranch::pNew("", nullptr);
+  pRoot->pAppend(CDisplayNode::pNew("a\nb\x80]", nullptr));
+  EXPECT_EQ(strPrintDisplayTree(*pRoot), "[a\nb\x80]]\n");
 }
 
 // Rebalancing can nest a tree as deeply as the input is long; building,
@@ -374,7 +374,7 @@ TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
   const auto pRoot = text.pBuild("E( 1 2 ) F( )");
   const auto vAppendLate = [](CDisplayBranch& root) {
     auto& e = static_cast<CDisplayBranch&>(*root.children[0]);
-    auto pHeapBranch = std::make_unique<CDisplayBranch>("H", nullptr);
+    auto pHeapBranch = CDisplayBranch::pNew("H", nullptr);
     pHeapBranch->pAppend(CDisplayNode::pNew("h", nullptr));
     e.pAppend(std::move(pHeapBranch));
     // Into the empty list of a built branch, and shared labels on new boxes.
@@ -400,10 +400,11 @@ TEST(CDisplayTreeArena, TakesHeapBoxesAndLateBoxes) {
   pDisplay.reset();
 }
 
-// A leaf made from a parse leaf keeps no label of its own but reads its
-// token's; a branch labelled like such a leaf, in either store, copies or
-// shares that text rather than a label slot the leaf does not have.
-TEST(CDisplayTreeArena, BranchesLabelledLikeTokenLeaves) {
+// Boxes made from parse items keep no label of their own but read their
+// token's text or their rule's name; a branch labelled like such a box, in
+// either store, copies or shares that text rather than a label slot the box
+// does not have.
+TEST(CDisplayTreeArena, BranchesLabelledLikeBoxesOfParseItems) {
   ParseTreeText text;
   const auto pRoot = text.pBuild("E( 1 a-token-text-longer-than-a-box ~ )");
   for (const bool bArena : {true, false}) {
@@ -416,8 +417,9 @@ TEST(CDisplayTreeArena, BranchesLabelledLikeTokenLeaves) {
       auto* const pCopy = pDisplay->pAppend(pDisplay->pMakeBranch(*e.children[i], nullptr));
       EXPECT_EQ(pCopy->strLabel(), strLeaf);
     }
+    pDisplay->pAppend(pDisplay->pMakeBranch(e, nullptr));
     EXPECT_EQ(strPrintDisplayTree(*pDisplay),
               "E\n  [1]\n  [a-token-text-longer-than-a-box]\n  [<NULL>]\n1\n"
-              "a-token-text-longer-than-a-box\n<NULL>\n");
+              "a-token-text-longer-than-a-box\n<NULL>\nE\n");
   }
 }

@@ -64,8 +64,8 @@ TEST(CGrammarLine, ABranchLeadsToTheDocumentLineOfItsAlternative) {
   EXPECT_EQ(grammarLineOfBox(o.doc, *e.children[0]).nLine, -1);
   EXPECT_EQ(pDefinitionOfBox(engine.analyzer(), *e.children[0]), nullptr);
   cxaParseBranch rebalanced(engine.atoms().nAtomByName("e"), BRANCH_ID_REBALANCED, 0, false, false);
-  EXPECT_EQ(pDefinitionOfBox(engine.analyzer(), CDisplayBranch("e", &rebalanced)), nullptr);
-  EXPECT_EQ(pDefinitionOfBox(engine.analyzer(), CDisplayBranch("e", nullptr)), nullptr);
+  EXPECT_EQ(pDefinitionOfBox(engine.analyzer(), *CDisplayBranch::pNew("e", &rebalanced)), nullptr);
+  EXPECT_EQ(pDefinitionOfBox(engine.analyzer(), *CDisplayBranch::pNew("e", nullptr)), nullptr);
 }
 
 TEST(CGrammarLine, CompiledLinesSkipTheLinesWithErrors) {

@@ -42,11 +42,11 @@ CDisplayBranch& branchAt(CDisplayBranch& branch, std::size_t n) {
 
 // A chain of nDepth nested branches with one leaf at the bottom.
 std::unique_ptr<CDisplayBranch> pChain(std::int32_t nDepth) {
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
+  auto pRoot = CDisplayBranch::pNew("", nullptr);
   CDisplayBranch* pBottom = pRoot.get();
   for (std::int32_t n = 0; n < nDepth; ++n) {
     pBottom = static_cast<CDisplayBranch*>(
-        pBottom->pAppend(std::make_unique<CDisplayBranch>("B" + std::to_string(n), nullptr)));
+        pBottom->pAppend(CDisplayBranch::pNew("B" + std::to_string(n), nullptr)));
   }
   pBottom->pAppend(CDisplayNode::pNew("x", nullptr));
   return pRoot;
@@ -343,9 +343,9 @@ TEST(CParseTreeLayout, PaintRecordsTheGridThatHitTestsRead) {
 }
 
 TEST(CParseTreeLayout, AWideBoxEntersOnlyItsVisibleColumns) {
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
+  auto pRoot = CDisplayBranch::pNew("", nullptr);
   auto* const pWide =
-      static_cast<CDisplayBranch*>(pRoot->pAppend(std::make_unique<CDisplayBranch>("W", nullptr)));
+      static_cast<CDisplayBranch*>(pRoot->pAppend(CDisplayBranch::pNew("W", nullptr)));
   constexpr std::int32_t kLeaves = 100000;
   for (std::int32_t n = 0; n < kLeaves; ++n) {
     pWide->pAppend(CDisplayNode::pNew(std::to_string(n), nullptr));

@@ -114,10 +114,10 @@ TEST(CTreeFind, RevealingABoxExpandsTheBranchesAboveIt) {
 
 TEST(CTreeFind, ADeepChainIsSearchedWithoutRecursion) {
   constexpr int kDepth = 200000;
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
+  auto pRoot = CDisplayBranch::pNew("", nullptr);
   CDisplayBranch* pBottom = pRoot.get();
   for (int n = 0; n < kDepth; ++n) {
-    auto pBranch = std::make_unique<CDisplayBranch>(n == kDepth / 2 ? "middle" : "B", nullptr);
+    auto pBranch = CDisplayBranch::pNew(n == kDepth / 2 ? "middle" : "B", nullptr);
     pBranch->bExpanded = n % 2 == 0;
     pBottom = static_cast<CDisplayBranch*>(pBottom->pAppend(std::move(pBranch)));
   }

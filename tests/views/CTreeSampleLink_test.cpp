@@ -67,7 +67,7 @@ TEST(CTreeSampleLink, ABranchCoversItsFirstTokenToItsLast) {
             "1[0,1) e[2,13){+[2,3) t[4,13){([4,5) 22[5,7) e[9,12){+[9,10) 3[11,12)} )[12,13)}}");
   // A branch without leaves and a box without a parse item cover nothing.
   CSampleSpan span;
-  EXPECT_FALSE(bSpanOfBox(CDisplayBranch("x", nullptr), span));
+  EXPECT_FALSE(bSpanOfBox(*CDisplayBranch::pNew("x", nullptr), span));
   EXPECT_FALSE(bSpanOfBox(*CDisplayNode::pNew("1", nullptr), span));
 }
 
@@ -110,10 +110,10 @@ TEST(CTreeSampleLink, ADeepChainIsWalkedWithoutRecursion) {
   token.nStart = 40;
   token.nEnd = 42;
   cxaParseNode leaf(&token);
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
+  auto pRoot = CDisplayBranch::pNew("", nullptr);
   CDisplayBranch* pAt = pRoot.get();
   for (int i = 0; i < 200000; ++i) {
-    pAt = static_cast<CDisplayBranch*>(pAt->pAppend(std::make_unique<CDisplayBranch>("b", nullptr)));
+    pAt = static_cast<CDisplayBranch*>(pAt->pAppend(CDisplayBranch::pNew("b", nullptr)));
   }
   const CDisplayNode* const pLeaf = pAt->pAppend(CDisplayNode::pNew("7", &leaf));
   EXPECT_EQ(pBoxAtOffset(*pRoot, 41), pLeaf);

@@ -11,7 +11,7 @@
 #include "views/CDisplayTree.h"
 
 inline std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
-  auto pRoot = std::make_unique<CDisplayBranch>("", nullptr);
+  auto pRoot = CDisplayBranch::pNew("", nullptr);
   std::vector<CDisplayBranch*> open{pRoot.get()};
   std::istringstream in(strText);
   std::string strWord;
@@ -21,7 +21,7 @@ inline std::unique_ptr<CDisplayBranch> pTree(const std::string& strText) {
       open.pop_back();
     } else if (strWord.size() > 1 && (cLast == '(' || cLast == '[')) {
       auto pBranch =
-          std::make_unique<CDisplayBranch>(strWord.substr(0, strWord.size() - 1), nullptr);
+          CDisplayBranch::pNew(strWord.substr(0, strWord.size() - 1), nullptr);
       pBranch->bExpanded = cLast == '(';
       open.push_back(static_cast<CDisplayBranch*>(open.back()->pAppend(std::move(pBranch))));
     } else {
