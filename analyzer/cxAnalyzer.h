@@ -242,22 +242,25 @@ class cxAnalyzer {
     const cxAtomInfo* pInfo = nullptr;
     // A line of one token element: a plan of the rule may have a leaf.
     bool bOneTokenLine = false;
-    // The rule's last two plans: a rule's cycles mostly alternate between
-    // two items, a token and the rule itself, and the table's hashing was a
-    // good part of a cycle. Emptied with the table, when the index is rebuilt.
-    mutable std::int32_t anItem[2] = {0, 0};
-    mutable const cxaDispatchPlan* apPlan[2] = {nullptr, nullptr};
+    // The rule's last plans: a rule's cycles mostly go round a few items
+    // (the tokens that can start it and the rule itself), and the table's
+    // hashing was a good part of a cycle. Item 0 never has a plan, so it
+    // marks a free slot. Emptied with the table, when the index is rebuilt.
+    static constexpr std::size_t kPlanSlots = 4;
+    mutable std::int32_t anItem[kPlanSlots] = {};
+    mutable const cxaDispatchPlan* apPlan[kPlanSlots] = {};
     mutable std::uint8_t nNextSlot = 0;
   };
   // The dispatch plan of rule nRule, whose index entry is index, for the
   // item nItem (not 0).
   const cxaDispatchPlan* pPlanOf(const RuleIndex& index, std::int32_t nRule, std::int32_t nItem) {
-    if (index.apPlan[0] != nullptr && index.anItem[0] == nItem) return index.apPlan[0];
-    if (index.apPlan[1] != nullptr && index.anItem[1] == nItem) return index.apPlan[1];
+    for (std::size_t i = 0; i < RuleIndex::kPlanSlots; ++i) {
+      if (index.anItem[i] == nItem) return index.apPlan[i];
+    }
     const cxaDispatchPlan* const pPlan = m_dispatch.pPlan(nRule, nItem, *this);
     index.anItem[index.nNextSlot] = nItem;
     index.apPlan[index.nNextSlot] = pPlan;
-    index.nNextSlot ^= 1;
+    index.nNextSlot = static_cast<std::uint8_t>((index.nNextSlot + 1) % RuleIndex::kPlanSlots);
     return pPlan;
   }
   // pUnitRule before the index is built.
