@@ -174,18 +174,22 @@ void CBoxLabel::vFreeHeap(std::uint32_t nLength) {
   if (nLength > kInline) ::operator delete(const_cast<char*>(m_pText), nLength);
 }
 
-std::unique_ptr<CDisplayNode> CDisplayNode::pNew(std::string_view text, const cxaParseItem* pItem) {
+template <typename Box>
+Box* CDisplayNode::pNewOnHeap(std::string_view text, const cxaParseItem* pItem) {
   const std::uint32_t nLength = nLabelLength(text);
   const char* const pText = pHeapText(text);
   void* pWhere;
   try {
-    pWhere = ::operator new(sizeof(CDisplayTextLeaf));
+    pWhere = ::operator new(sizeof(Box));
   } catch (...) {
     if (nLength > kInlineLabel) ::operator delete(const_cast<char*>(pText), nLength);
     throw;
   }
-  return std::unique_ptr<CDisplayNode>(
-      new (pWhere) CDisplayTextLeaf(pText, nLength, pItem, BOX_STORE_HEAP));
+  return new (pWhere) Box(pText, nLength, pItem, BOX_STORE_HEAP);
+}
+
+std::unique_ptr<CDisplayNode> CDisplayNode::pNew(std::string_view text, const cxaParseItem* pItem) {
+  return std::unique_ptr<CDisplayNode>(pNewOnHeap<CDisplayTextLeaf>(text, pItem));
 }
 
 std::string_view CDisplayNode::strRuleLabel() const {
@@ -282,17 +286,7 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeBranch(const CDisplayNode& 
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pNew(std::string_view text,
                                                      const cxaParseItem* pItem) {
-  const std::uint32_t nLength = nLabelLength(text);
-  const char* const pText = pHeapText(text);
-  void* pWhere;
-  try {
-    pWhere = ::operator new(sizeof(CDisplayTextBranch));
-  } catch (...) {
-    if (nLength > kInlineLabel) ::operator delete(const_cast<char*>(pText), nLength);
-    throw;
-  }
-  return std::unique_ptr<CDisplayBranch>(
-      new (pWhere) CDisplayTextBranch(pText, nLength, pItem, BOX_STORE_HEAP));
+  return std::unique_ptr<CDisplayBranch>(pNewOnHeap<CDisplayTextBranch>(text, pItem));
 }
 
 std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeRuleBranch(const cxaParseBranch& branch,

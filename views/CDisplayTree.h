@@ -186,6 +186,9 @@ class CDisplayNode {
   static std::uint32_t nLabelLength(std::string_view text);
   // A heap copy of text for a heap box, unless it is short.
   static const char* pHeapText(std::string_view text);
+  // A box of a kind with a label of its own, on the heap with a copy of text.
+  template <typename Box>
+  static Box* pNewOnHeap(std::string_view text, const cxaParseItem* pItem);
   // What a leaf for a token without text says.
   static constexpr std::string_view kNoText = "<NULL>";
   // The label of a box that keeps its own (not m_bItemLabel).
