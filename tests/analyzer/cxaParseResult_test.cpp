@@ -381,7 +381,9 @@ TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
   const char* const kWords[] = {"B", "B", "b", "E", "E", "_", "_", "_", "1", "2", "L"};
   std::mt19937 rng(20261224);
   for (int nCase = 0; nCase < 600; ++nCase) {
-    const std::size_t nLength = nCase % 50 == 0 ? 9000 + rng() % 300 : rng() % 40;
+    // The long runs cross two chunk boundaries, whatever a chunk holds.
+    const std::size_t nLength =
+        nCase % 50 == 0 ? 2 * cxaEventStore::kChunk + 300 + rng() % 300 : rng() % 40;
     std::vector<std::string> words;
     std::int32_t nOpen = 0;
     for (std::size_t i = 0; i < nLength; ++i) {
