@@ -59,7 +59,7 @@ class CBoxArena {
   // A leaf that reads its label from its item's token.
   CDisplayNode* pMakeTokenLeaf(std::uint32_t nLength, const cxaParseItem* pItem) {
     void* const pWhere = pTake(sizeof(CDisplayNode));
-    return new (pWhere) CDisplayNode(true, nLength, pItem, BOX_STORE_ARENA);
+    return new (pWhere) CDisplayNode(true, nLength, pItem, BOX_STORE_ARENA, true);
   }
 
   // A branch that reads its label, its rule's name, from this arena; nullptr
@@ -78,7 +78,8 @@ class CBoxArena {
       name = std::string_view(pCopy, strName.size());
     }
     void* const pWhere = pTake(sizeof(CDisplayBranch));
-    return new (pWhere) CDisplayBranch(static_cast<std::uint32_t>(nSlot), &branch, BOX_STORE_ARENA);
+    return new (pWhere)
+        CDisplayBranch(static_cast<std::uint32_t>(nSlot), &branch, BOX_STORE_ARENA, true);
   }
   // The name pMakeRuleBranch kept for the atom.
   std::string_view strRuleName(std::uint32_t nAtom) const { return m_ruleNames[nAtom]; }
@@ -197,11 +198,11 @@ std::string_view CDisplayNode::strRuleLabel() const {
 }
 
 CDisplayTextLeaf::~CDisplayTextLeaf() {
-  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(static_cast<std::uint32_t>(nLabelSize()));
 }
 
 CDisplayTextBranch::~CDisplayTextBranch() {
-  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(nLabelBytes());
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(static_cast<std::uint32_t>(nLabelSize()));
 }
 
 // Out of line: inlined, the compiler would pair the global new it sees with
@@ -258,11 +259,10 @@ std::unique_ptr<CDisplayNode> CDisplayBranch::pMakeTokenLeaf(const cxaParseNode&
   CDisplayNode* pBox;
   if (nStore == BOX_STORE_HEAP) {
     pBox = new (::operator new(sizeof(CDisplayNode)))
-        CDisplayNode(true, nLength, &leaf, BOX_STORE_HEAP);
+        CDisplayNode(true, nLength, &leaf, BOX_STORE_HEAP, true);
   } else {
     pBox = CBoxArena::pOf(this)->pMakeTokenLeaf(nLength, &leaf);
   }
-  pBox->m_bItemLabel = true;
   return std::unique_ptr<CDisplayNode>(pBox);
 }
 
@@ -293,7 +293,6 @@ std::unique_ptr<CDisplayBranch> CDisplayBranch::pMakeRuleBranch(const cxaParseBr
                                                                 CAtomNames& names) {
   if (nStore != BOX_STORE_HEAP) {
     if (CDisplayBranch* const pBox = CBoxArena::pOf(this)->pMakeRuleBranch(branch, names)) {
-      pBox->m_bItemLabel = true;
       return std::unique_ptr<CDisplayBranch>(pBox);
     }
   }

@@ -174,14 +174,20 @@ class CDisplayNode {
 
  private:
   // The label is pParseNode's: a leaf's token text, a branch's rule name.
-  bool m_bItemLabel : 1 = false;
+  bool m_bItemLabel : 1;
 
  protected:
   friend class CBoxArena;
   friend class CDisplayBranch;
+  // bItemLabel: the label is pItem's, and nLength its length (for a branch,
+  // the slot of its rule's name in the tree).
   CDisplayNode(bool bIsLeaf, std::uint32_t nLength, const cxaParseItem* pItem,
-               std::uint8_t nBoxStore)
-      : pParseNode(pItem), m_nLabel(nLength), bLeaf(bIsLeaf), nStore(nBoxStore) {}
+               std::uint8_t nBoxStore, bool bItemLabel = false)
+      : pParseNode(pItem),
+        m_nLabel(nLength),
+        bLeaf(bIsLeaf),
+        nStore(nBoxStore),
+        m_bItemLabel(bItemLabel) {}
   // The length of a label; throws std::length_error past 32 bits.
   static std::uint32_t nLabelLength(std::string_view text);
   // A heap copy of text for a heap box, unless it is short.
@@ -195,7 +201,6 @@ class CDisplayNode {
   const CBoxLabel& ownLabel() const;
   // The label of a branch that reads its rule's name from its tree.
   std::string_view strRuleLabel() const;
-  std::uint32_t nLabelBytes() const { return m_nLabel; }
 };
 
 // A leaf with a label of its own rather than its token's: made on the heap
@@ -253,8 +258,9 @@ class CDisplayBranch : public CDisplayNode {
   CBoxList children;
 
  protected:
-  CDisplayBranch(std::uint32_t nLength, const cxaParseItem* pItem, std::uint8_t nBoxStore)
-      : CDisplayNode(false, nLength, pItem, nBoxStore) {}
+  CDisplayBranch(std::uint32_t nLength, const cxaParseItem* pItem, std::uint8_t nBoxStore,
+                 bool bItemLabel = false)
+      : CDisplayNode(false, nLength, pItem, nBoxStore, bItemLabel) {}
 
  private:
   friend class CBoxArena;
