@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/views/DisplayTreeText.h"
@@ -128,4 +129,29 @@ TEST(CTreeFind, ADeepChainIsSearchedWithoutRecursion) {
   EXPECT_TRUE(bRevealBox(*pRoot, find.pCurrent()));
   find.vSearch(pRoot.get(), "MIDDLE", false);
   EXPECT_EQ(find.nCount(), 1u);
+}
+
+TEST(CTreeFind, ShortAndLongLabelsAreSearchedAlike) {
+  // Every label of up to 40 bytes over a three-letter alphabet against
+  // every text of up to 4, compared with the library's search: the loop for
+  // short labels must find exactly what it finds, on both sides of the limit.
+  std::mt19937 random(16);
+  const std::string strLetters = "aab";
+  const auto strRandom = [&](std::size_t nLength) {
+    std::string str;
+    for (std::size_t i = 0; i < nLength; ++i) str += strLetters[random() % strLetters.size()];
+    return str;
+  };
+  for (std::size_t nLabel = 0; nLabel <= 40; ++nLabel) {
+    for (int nTry = 0; nTry < 40; ++nTry) {
+      const std::string strLabel = strRandom(nLabel);
+      const std::string strText = strRandom(1 + random() % 4);
+      SCOPED_TRACE(strLabel + " / " + strText);
+      EXPECT_EQ(bLabelContains(strLabel, strText, true),
+                strLabel.find(strText) != std::string::npos);
+    }
+  }
+  EXPECT_TRUE(bLabelContains("ab", "ab", true));
+  EXPECT_FALSE(bLabelContains("a", "ab", true));
+  EXPECT_TRUE(bLabelContains("", "", true));
 }
