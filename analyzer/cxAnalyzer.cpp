@@ -431,8 +431,16 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
       std::size_t jEnd = pPlan != nullptr ? 0 : alternatives.size();
       for (;;) {
         const cxaRuleDef* M;
+        std::int32_t nNext;  // what the next token must be, or kDispatchAnyNext
         if (j < jEnd) {
           M = alternatives[j++];
+          vStepIn(M);
+          if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
+          // A left-recursive continuation whose second element is a token can
+          // only succeed when that token comes next.
+          nNext = s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN
+                      ? M->apElements[1]->nAtmType
+                      : kDispatchAnyNext;
         } else if (k < nSteps) {
           const cxaDispatchStep& step = pSteps[k++];
           if (step.pDef == nullptr) {
@@ -443,16 +451,15 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
             continue;
           }
           M = step.pDef;
+          vStepIn(M);
+          if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
+          // The plan knows the same of its alternative without looking into it.
+          nNext = step.nNextAtom;
         } else {
           break;
         }
-        vStepIn(M);
-        if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
-        // A left-recursive continuation whose second element is a token can
-        // only succeed when that token comes next.
-        if (s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN &&
-            (E == pEndMarker || E->nAtmType != M->apElements[1]->nAtmType)) {
-          vExpect(M->apElements[1]->nAtmType, E, list);
+        if (nNext != kDispatchAnyNext && (E == pEndMarker || E->nAtmType != nNext)) {
+          vExpect(nNext, E, list);
           continue;
         }
         cxaProfileRow* const pRow = m_pProfile != nullptr ? &m_pProfile->row(M) : nullptr;

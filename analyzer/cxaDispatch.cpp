@@ -25,6 +25,16 @@ void vAppendNew(std::vector<std::int32_t>& run, const std::vector<std::int32_t>&
   }
 }
 
+// The filter the recognition loop applies to each alternative it tries: one
+// that continues the item's own rule with a token can only match when that
+// token comes next.
+std::int32_t nNextAtomOf(const cxaRuleDef& def, std::int32_t nItem) {
+  if (nItem == def.nRuleAtom && def.nCount >= 2 && def.apElements[1]->nMType == ATM_MTYPE_TOKEN) {
+    return def.apElements[1]->nAtmType;
+  }
+  return kDispatchAnyNext;
+}
+
 }  // namespace
 
 void cxaDispatchTable::vClear() {
@@ -161,11 +171,11 @@ const cxaDispatchPlan* cxaDispatchTable::pBuild(std::int32_t nRule, std::int32_t
     const auto nAt = static_cast<std::int32_t>(k);
     if (!fate.bFails) {
       vEndRun();
-      pPlan->steps.push_back({pDef, 0, 0, 0, 0, nAt, nAt + 1});
+      pPlan->steps.push_back({pDef, nNextAtomOf(*pDef, nItem), 0, 0, 0, 0, nAt, nAt + 1});
       continue;
     }
     if (!bInRun) {
-      pPlan->steps.push_back({nullptr, 0, 0, 0, 0, nAt, nAt});
+      pPlan->steps.push_back({nullptr, kDispatchAnyNext, 0, 0, 0, 0, nAt, nAt});
       bInRun = true;
     }
     cxaDispatchStep& step = pPlan->steps.back();

@@ -12,6 +12,7 @@
 // the analyzer, which hands out pointers that stay valid until vClear.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +20,17 @@
 class cxAnalyzer;
 class cxaRuleDef;
 
+// What a step's alternative needs of the token after the item, when it
+// continues the item's rule on the left with a token: its atom. Others
+// need nothing of it.
+inline constexpr std::int32_t kDispatchAnyNext = std::numeric_limits<std::int32_t>::min();
+
 struct cxaDispatchStep {
   const cxaRuleDef* pDef;  // the alternative to try; nullptr for a run that fails
+  // For an alternative: the atom the next token must have for it to match at
+  // all (kDispatchAnyNext for none), known with the plan since the item is;
+  // the step then answers without looking into the alternative.
+  std::int32_t nNextAtom;
   // For a run: the failure kind (a cxaFailKind) its last alternative records,
   // the atoms it notes at the item's token (in the plan's notes), the steps
   // trying it would have counted, and the alternatives it stands for (from
