@@ -44,6 +44,36 @@ bool CTreeHistory::bBefore(const CBoxKey& a, const CBoxKey& b) {
   return a.nName > b.nName;
 }
 
+void CTreeHistory::vSortSlots(const std::vector<CBoxKey>& keys, std::vector<std::uint32_t>& order) {
+  const auto bLess = [&keys](std::uint32_t a, std::uint32_t b) {
+    if (bBefore(keys[a], keys[b])) return true;
+    if (bBefore(keys[b], keys[a])) return false;
+    return a > b;
+  };
+  const auto bSameSpan = [&keys](std::uint32_t a, std::uint32_t b) {
+    return keys[a].nStart == keys[b].nStart && keys[a].nEnd == keys[b].nEnd;
+  };
+  // Boxes below a branch lie inside its span, so a walk meets the spans in
+  // order; anything else (tokens without a place, all at 0) is sorted whole.
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const CBoxKey& before = keys[order[i - 1]];
+    const CBoxKey& key = keys[order[i]];
+    if (before.nStart > key.nStart || (before.nStart == key.nStart && before.nEnd < key.nEnd)) {
+      std::sort(order.begin(), order.end(), bLess);
+      return;
+    }
+  }
+  // The order is total, so sorting each run of one span where it stands
+  // gives what sorting the whole would.
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i + 1;
+    while (j < order.size() && bSameSpan(order[i], order[j])) ++j;
+    if (j - i > 1) std::sort(order.begin() + static_cast<std::ptrdiff_t>(i),
+                             order.begin() + static_cast<std::ptrdiff_t>(j), bLess);
+    i = j;
+  }
+}
+
 std::optional<CTreeChangeCount> CTreeHistory::markChanges(CDisplayBranch& root,
                                                           std::string_view sample,
                                                           const std::string& strRule,
@@ -102,11 +132,7 @@ std::optional<CTreeChangeCount> CTreeHistory::markChanges(CDisplayBranch& root,
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (covered[i]) order.push_back(static_cast<std::uint32_t>(i));
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (bBefore(keys[a], keys[b])) return true;
-    if (bBefore(keys[b], keys[a])) return false;
-    return a > b;
-  });
+  vSortSlots(keys, order);
 
   CRemembered& last = m_trees[bRebalanced ? 1 : 0];
   const std::size_t nHash = std::hash<std::string_view>{}(sample);

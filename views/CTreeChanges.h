@@ -46,7 +46,6 @@ class CTreeHistory {
                                               const std::string& strRule, bool bRebalanced);
   void vClear();
 
- private:
   // Ordered by start, then the longer first, then the higher name: the
   // order in which a walk from the root meets boxes, nearly, so that
   // sorting them costs little more than reading them.
@@ -57,6 +56,12 @@ class CTreeHistory {
     friend constexpr bool operator==(const CBoxKey&, const CBoxKey&) = default;
   };
   static bool bBefore(const CBoxKey& a, const CBoxKey& b);
+  // Sorts slots of keys by their keys, of equal keys the higher slot first.
+  // Slots in walk order are sorted but for runs of one span (a chain of
+  // rules over the same tokens), which are then all that is sorted.
+  static void vSortSlots(const std::vector<CBoxKey>& keys, std::vector<std::uint32_t>& order);
+
+ private:
   struct CRemembered {
     bool bValid = false;
     std::size_t nSampleHash = 0;

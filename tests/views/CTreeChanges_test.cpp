@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,4 +150,42 @@ TEST(CTreeChanges, TheSummarySaysHowManyBoxesAreNewAndGone) {
   EXPECT_EQ(strChangeSummary({3, 2}), "3 boxes new, 2 gone since the last evaluation");
   EXPECT_EQ(strChangeSummary({1, 1}), "1 box new, 1 gone since the last evaluation");
   EXPECT_EQ(strChangeSummary({0, 0}), "0 boxes new, 0 gone since the last evaluation");
+}
+
+TEST(CTreeChanges, SortingRunsOfOneSpanGivesTheFullSort) {
+  // Keys as a walk meets them (nested spans, chains over one span, names
+  // repeating), some with a slot swapped out of place or every span at 0
+  // as for tokens without a place: against sorting the whole.
+  using Key = CTreeHistory::CBoxKey;
+  std::mt19937 random(24);
+  for (int nCase = 0; nCase < 400; ++nCase) {
+    std::vector<Key> keys;
+    const bool bPlaceless = nCase % 7 == 0;
+    std::int32_t nAt = 0;
+    while (keys.size() < 200) {
+      const std::int32_t nLength = 1 + static_cast<std::int32_t>(random() % 5);
+      const int nChain = static_cast<int>(random() % 4);
+      // A branch over several tokens, a chain over its first token, the token.
+      keys.push_back({nAt, nAt + 3 * nLength, static_cast<std::int32_t>(random() % 3)});
+      for (int k = 0; k < nChain; ++k) {
+        keys.push_back({nAt, nAt + nLength, static_cast<std::int32_t>(random() % 3)});
+      }
+      keys.push_back({nAt, nAt + nLength, -1});
+      nAt += 3 * nLength;
+    }
+    if (bPlaceless) {
+      for (Key& key : keys) key.nStart = key.nEnd = 0;
+    }
+    if (nCase % 5 == 1) std::swap(keys[random() % keys.size()], keys[random() % keys.size()]);
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> expected = order;
+    std::sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (CTreeHistory::bBefore(keys[a], keys[b])) return true;
+      if (CTreeHistory::bBefore(keys[b], keys[a])) return false;
+      return a > b;
+    });
+    CTreeHistory::vSortSlots(keys, order);
+    ASSERT_EQ(order, expected) << "case " << nCase;
+  }
 }
