@@ -279,11 +279,13 @@ void cxAnalyzer::vBuildIndex() {
   const auto nSize = static_cast<std::size_t>(nTop + 2);
   m_ruleIndex.assign(nSize, RuleIndex{});
   m_unitIndex.assign(nSize, {});
+  m_bAnyCached = false;
   for (const auto& [nAtom, pList] : m_alternatives) {
     if (nAtom + 2 < 0) continue;
     bool bOneToken = false;
     for (const cxaRuleDef* pDef : *pList) {
       if (pDef->nCount == 1 && pDef->apElements[0]->nMType != ATM_MTYPE_RULE) bOneToken = true;
+      if (pDef->bCache) m_bAnyCached = true;
     }
     m_ruleIndex[static_cast<std::size_t>(nAtom + 2)] =
         RuleIndex{pList.get(), m_atoms.pAtomInfo(nAtom), bOneToken};
@@ -355,6 +357,8 @@ bool cxAnalyzer::bParse(std::int32_t nRuleAtom, const cxTokenList& list,
     }
     m_pProfile->ordinals[list.pEnd()] = n;
   }
+  // Memo hits and uses are recorded as events that later steps rewrite.
+  if (pResult != nullptr && (m_bAnyCached || m_bNoteUses)) pResult->vSetBuildAhead(false);
   cxToken* pEnd = nullptr;
   if (ppEnd == nullptr) ppEnd = &pEnd;
   // Shallow limits fit on any thread's stack; only deep ones need their own.
@@ -557,6 +561,8 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         if (pProgress != nullptr) ++pProgress->nPathCount;
       }
       if (bFinite) return bOk;
+      // Between cycles of the outermost recognition no mark is open.
+      if (nDepth == 0 && pResult != nullptr) pResult->vBuildAhead();
     }
   } catch (NestingUnwind& unwind) {
     unwind.frames.push_back({nTarget, nFirst, pFirstToken, pPos});

@@ -342,6 +342,7 @@ class cxAnalyzer {
   std::vector<RuleIndex> m_ruleIndex;
   std::vector<std::vector<cxaUnitRule>> m_unitIndex;
   bool m_bIndexStale = true;
+  bool m_bAnyCached = false;  // a line of the index is cached (memo)
 };
 
 inline void cxAnalyzer::vExpect(std::int32_t nAtom, const cxToken* pToken,

@@ -95,6 +95,23 @@ void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {
+  if (m_ahead.pTree != nullptr || m_pAheadError) {
+    if (pDump != nullptr || bKeepEvents) {
+      throw cxAnalyzerException(ERR_COMPILER_UNSPECIFIED,
+                                "parse result: the tree was built ahead, its events are gone");
+    }
+    // Written now, as building would have written them up to where it got.
+    for (const TokenWrite& w : m_aheadWrites) {
+      w.pToken->nAtmType = w.nAtmType;
+      w.pToken->nIDValue = w.nIDValue;
+      w.pToken->nExtra = w.nExtra;
+    }
+    m_aheadWrites.clear();
+    if (m_pAheadError) std::rethrow_exception(m_pAheadError);
+    vTakeEvents(m_ahead, m_events.size(), false, true, nullptr);
+    m_events.vClear();
+    return std::move(m_ahead.pTree);
+  }
   // Without a dump nothing reads the simplified events as a whole: each
   // window is simplified just before the tree takes its first event, so the
   // events are walked once rather than twice.
@@ -200,62 +217,90 @@ void cxaParseResult::vDump(std::FILE* pOut) const {
 }
 
 std::unique_ptr<cxaParseTree> cxaParseResult::pTreeFromEvents(bool bKeepEvents, bool bSimplify) {
-  auto pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
+  Building b;
+  b.pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
   const std::size_t nCount = m_events.size();
   // The next window of the simplification; none left when it is not asked for.
-  std::size_t nWindow = bSimplify ? 0 : nCount;
-  std::size_t i = 0;
+  b.nWindow = bSimplify ? 0 : nCount;
   try {
-    const cxaParseEvent* pChunk = nullptr;  // the chunk that holds event i
-    std::size_t nChunkStart = 0;            // the index of its first event
-    for (; i < nCount; ++i) {
-      while (nWindow <= i && nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
-      if (i % cxaEventStore::kChunk == 0) {
-        if (!bKeepEvents) m_events.vReleaseBefore(i);
-        pChunk = &m_events[i];
-        nChunkStart = i;
-      }
-      const cxaParseEvent& e = pChunk[i - nChunkStart];
-      switch (e.nKind) {
-        case PEV_RULE_BEGIN: {
-          const cxaRuleDef* const pDef = e.pDef;
-          if (pDef == nullptr) {
-            pTree->pOpenBranch(e.nAtmType, e.nIDValue, BRANCH_PRIO_NONE, false, false);
-          } else if (pDef->bValidated) {
-            // Validation caches the recursion on its own rule.
-            pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio, pDef->bLeftRec,
-                               pDef->bRightRec);
-          } else {
-            pTree->pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio,
-                               pDef->bIsLeftRecursive(pDef->nRuleAtom),
-                               pDef->bIsRightRecursive(pDef->nRuleAtom));
-          }
-          break;
-        }
-        case PEV_RULE_END:
-          pTree->vCloseBranch();
-          break;
-        case PEV_TOKEN:
-          // The literal matcher's verdict becomes part of the token itself.
-          if (e.pToken != nullptr && e.nExtra != 0) {
-            e.pToken->nAtmType = e.nAtmType;
-            e.pToken->nIDValue = e.nIDValue;
-            e.pToken->nExtra = e.nExtra;
-          }
-          pTree->pAddLeaf(e.pToken);
-          break;
-        default:
-          break;
-      }
-    }
+    vTakeEvents(b, nCount, bKeepEvents, true, nullptr);
   } catch (...) {
     // The events kept are left simplified to the end, as a separate pass
     // would have left them.
     if (bKeepEvents) {
-      while (nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
+      while (b.nWindow + 3 < nCount) b.nWindow = nSimplifyWindow(m_events, b.nWindow);
     }
     throw;
   }
   if (!bKeepEvents) m_events.vClear();
-  return pTree;
+  return std::move(b.pTree);
+}
+
+void cxaParseResult::vTakeEvents(Building& b, std::size_t nStop, bool bKeepEvents, bool bFinal,
+                                 std::vector<TokenWrite>* pWrites) {
+  cxaParseTree& tree = *b.pTree;
+  const std::size_t nCount = m_events.size();
+  std::size_t i = b.nNext;
+  // The chunk that holds event i, and the index of its first event.
+  std::size_t nChunkStart = i - i % cxaEventStore::kChunk;
+  const cxaParseEvent* pChunk = i < nStop ? &m_events[nChunkStart] : nullptr;
+  for (; i < nStop; ++i) {
+    while (b.nWindow <= i && b.nWindow + 3 < nCount) b.nWindow = nSimplifyWindow(m_events, b.nWindow);
+    // A window still to come, over events yet to be recorded, may change it.
+    if (!bFinal && b.nWindow <= i) break;
+    if (i % cxaEventStore::kChunk == 0) {
+      if (!bKeepEvents) m_events.vReleaseBefore(i);
+      pChunk = &m_events[i];
+      nChunkStart = i;
+    }
+    const cxaParseEvent& e = pChunk[i - nChunkStart];
+    switch (e.nKind) {
+      case PEV_RULE_BEGIN: {
+        const cxaRuleDef* const pDef = e.pDef;
+        if (pDef == nullptr) {
+          tree.pOpenBranch(e.nAtmType, e.nIDValue, BRANCH_PRIO_NONE, false, false);
+        } else if (pDef->bValidated) {
+          // Validation caches the recursion on its own rule.
+          tree.pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio, pDef->bLeftRec, pDef->bRightRec);
+        } else {
+          tree.pOpenBranch(e.nAtmType, e.nIDValue, pDef->nPrio,
+                           pDef->bIsLeftRecursive(pDef->nRuleAtom),
+                           pDef->bIsRightRecursive(pDef->nRuleAtom));
+        }
+        break;
+      }
+      case PEV_RULE_END:
+        tree.vCloseBranch();
+        break;
+      case PEV_TOKEN:
+        // The literal matcher's verdict becomes part of the token itself.
+        if (e.pToken != nullptr && e.nExtra != 0) {
+          if (pWrites != nullptr) {
+            pWrites->push_back({e.pToken, e.nAtmType, e.nIDValue, e.nExtra});
+          } else {
+            e.pToken->nAtmType = e.nAtmType;
+            e.pToken->nIDValue = e.nIDValue;
+            e.pToken->nExtra = e.nExtra;
+          }
+        }
+        tree.pAddLeaf(e.pToken);
+        break;
+      default:
+        break;
+    }
+  }
+  b.nNext = i;
+}
+
+void cxaParseResult::vBuildAheadNow() {
+  try {
+    if (m_ahead.pTree == nullptr) m_ahead.pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
+    vTakeEvents(m_ahead, m_events.size(), false, false, &m_aheadWrites);
+    m_nAheadBuilt = m_ahead.nNext;
+  } catch (...) {
+    // Thrown where building after the parse would throw it, if the parse
+    // comes to that; until then nothing more is built ahead.
+    m_pAheadError = std::current_exception();
+    m_bBuildAhead = false;
+  }
 }

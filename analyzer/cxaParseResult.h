@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -260,6 +261,25 @@ class cxaParseResult {
   // Off, the tree's items are made one by one on the heap rather than in the
   // tree's arena: the reference the arena is tested against.
   void vSetTreeArena(bool bOn) { m_bTreeArena = bOn; }
+  // On, the tree is built while the parse goes on, from the events that
+  // nothing the parse does later can change (vBuildAhead), so that the
+  // events are read back while they are still in the cache and given back
+  // as they go. For a parse whose events nobody reads as a whole: the tree
+  // must be built with pBuildTree(nullptr, false), nothing may look at the
+  // events before, and no memo hit or use may be recorded (the analyzer
+  // turns it off for grammars that record them). A parse that fails throws
+  // the built part away; what building writes into tokens is written only
+  // by pBuildTree, so a failed parse leaves the tokens as they were.
+  void vSetBuildAhead(bool bOn) { m_bBuildAhead = bOn; }
+  // Called by the parser between cycles of the outermost recognition: with
+  // no mark open, every event recorded is final but for the last few, which
+  // the simplification may still join with events to come.
+  void vBuildAhead() {
+    if (m_bBuildAhead && m_nPending == 0 && m_marks.empty() &&
+        m_events.size() >= m_nAheadBuilt + kAheadStep) {
+      vBuildAheadNow();
+    }
+  }
 
  private:
   [[noreturn]] static void vThrowNoMark();
@@ -277,6 +297,29 @@ class cxaParseResult {
   void vDump(std::FILE* pOut) const;
   // bSimplify: simplifies each event just before it is taken.
   std::unique_ptr<cxaParseTree> pTreeFromEvents(bool bKeepEvents, bool bSimplify);
+  // What building the tree from the events has come to so far.
+  struct Building {
+    std::unique_ptr<cxaParseTree> pTree;
+    std::size_t nNext = 0;    // the next event to take
+    std::size_t nWindow = 0;  // the simplification's next window
+  };
+  // A literal matcher's verdict, to be written into its token.
+  struct TokenWrite {
+    cxToken* pToken;
+    std::int32_t nAtmType;
+    std::int32_t nIDValue;
+    std::int32_t nExtra;
+  };
+  // Takes events from b.nNext on into the tree, up to nStop, each once
+  // every window that may change it is done; a window needs three events
+  // behind it, so bFinal takes the last ones without. Token writes go to
+  // pWrites when given, into the tokens otherwise.
+  void vTakeEvents(Building& b, std::size_t nStop, bool bKeepEvents, bool bFinal,
+                   std::vector<TokenWrite>* pWrites);
+  void vBuildAheadNow();
+  // Events to gather before building ahead again: a chunk's worth, so that
+  // a step costs nothing next to the parse and gives a chunk back.
+  static constexpr std::size_t kAheadStep = cxaEventStore::kChunk;
 
   std::int32_t m_nPending = 0;
   // A vector rather than a deque: it keeps its capacity across the push/pop
@@ -288,4 +331,9 @@ class cxaParseResult {
   std::vector<cxaMemoSpan> m_spans;
   bool m_bMemoEvents = false;
   bool m_bTreeArena = true;
+  bool m_bBuildAhead = false;
+  std::size_t m_nAheadBuilt = 0;  // events taken by building ahead
+  Building m_ahead;
+  std::vector<TokenWrite> m_aheadWrites;
+  std::exception_ptr m_pAheadError;  // what building ahead threw, for pBuildTree to throw
 };

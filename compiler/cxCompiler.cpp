@@ -121,6 +121,9 @@ std::unique_ptr<cxaParseBranch> cxCompiler::pParse(std::int32_t nRuleId, cxToken
     ~ExpectationScope() { analyzer.vSetExpectation(nullptr); }
   } scope{*m_pAnalyzer};
   m_pAnalyzer->vSetExpectation(pExpect);
+  // Nobody reads the events as a whole unless they are dumped or their uses
+  // noted: the tree can be built as the parse goes.
+  result.vSetBuildAhead(m_pDump == nullptr && m_pUse == nullptr);
   if (!m_pAnalyzer->bParse(nRuleId, *m_pTokens, pProgress, m_pParseStart, &pStop, &result)) {
     if (ppStop != nullptr) *ppStop = pStop;
     return nullptr;

@@ -346,11 +346,25 @@ TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
     std::string strEvents;
     std::string strTokens;
     std::string strError;
+    std::string strTokensBefore;  // building ahead: before the tree is asked for
   };
-  const auto outcome = [](const std::vector<std::string>& words, bool bDump, bool bKeep) {
+  const auto strTokensOf = [](const std::vector<cxToken*>& tokens) {
+    std::string str;
+    for (const cxToken* p : tokens) {
+      str += std::to_string(p->nAtmType) + "/" + std::to_string(p->nIDValue) + "/" +
+             std::to_string(p->nExtra) + " ";
+    }
+    return str;
+  };
+  // bAhead: the tree is built ahead wherever a cycle of the outermost
+  // recognition could end, here after any word now and then.
+  const auto outcome = [&](const std::vector<std::string>& words, bool bDump, bool bKeep,
+                           bool bAhead = false) {
     EventScript script;
     cxaParseResult result;
+    result.vSetBuildAhead(bAhead);
     std::vector<cxToken*> tokens;
+    std::minstd_rand ends(static_cast<unsigned>(words.size()));
     for (const std::string& word : words) {
       if (word == "L") {
         // A literal with its matcher's verdict, written into the token by building.
@@ -359,8 +373,10 @@ TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
       } else {
         script.vRecord(result, word);
       }
+      if (ends() % 4 == 0) result.vBuildAhead();
     }
     Outcome out;
+    if (bAhead) out.strTokensBefore = strTokensOf(tokens);
     std::FILE* const pDump = bDump ? std::tmpfile() : nullptr;
     try {
       const auto pTree = result.pBuildTree(pDump, bKeep);
@@ -370,10 +386,7 @@ TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
     }
     if (pDump != nullptr) std::fclose(pDump);
     if (bKeep) out.strEvents = EventScript::strEvents(result.events());
-    for (const cxToken* p : tokens) {
-      out.strTokens += std::to_string(p->nAtmType) + "/" + std::to_string(p->nIDValue) + "/" +
-                       std::to_string(p->nExtra) + " ";
-    }
+    out.strTokens = strTokensOf(tokens);
     return out;
   };
   // Words weighted towards begins, ends and placeholders, so that windows
@@ -401,5 +414,17 @@ TEST(cxaParseResult, SimplifyingWhileBuildingGivesWhatASeparatePassGives) {
     EXPECT_EQ(fused.strTree, plain.strTree);
     EXPECT_EQ(fused.strEvents, plain.strEvents);
     EXPECT_EQ(fused.strTokens, plain.strTokens);
+    if (bKeep) continue;
+    // Built ahead: the same tree, error and tokens; until the tree is asked
+    // for, the tokens are as recorded, as after a parse that failed.
+    const Outcome ahead = outcome(words, false, false, true);
+    EXPECT_EQ(ahead.strError, plain.strError);
+    EXPECT_EQ(ahead.strTree, plain.strTree);
+    EXPECT_EQ(ahead.strTokens, plain.strTokens);
+    std::string strRecorded;
+    for (const std::string& word : words) {
+      if (word == "L") strRecorded += std::to_string(ATM_LITERAL) + "/-1/0 ";
+    }
+    EXPECT_EQ(ahead.strTokensBefore, strRecorded);
   }
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "analyzer/cxAtomTable.h"
 #include "analyzer/cxaParseTree.h"
+#include "tests/analyzer/TreeHelpers.h"
 #include "foundation/ctkErrors.h"
 #include "foundation/cxCharStream.h"
 #include "tests/CompiledGrammar.h"
@@ -161,4 +165,62 @@ TEST(cxCompiler, LineKindsAreNamedByTheirKindAndParseAnIniFile) {
   const auto pRoot = compiler->pParse(compiler->atoms().nAtomByName("ini"), &pStop, &progress);
   ASSERT_NE(pRoot, nullptr);
   EXPECT_TRUE(compiler->tokenList().bIsEnd(pStop));
+}
+
+TEST(cxCompiler, TheTreeBuiltWhileParsingIsTheTreeBuiltAfterwards) {
+  // Long samples, whose events fill several chunks: a sum of products with
+  // parentheses (left recursion), a list (right recursion, placeholders
+  // the simplification joins) and both broken at the very end. A parse that
+  // dumps its events builds the tree after the parse.
+  const char* const kGrammars[] = {
+      "[seperators]\n0: \n0:\\n\n1:+\n2:*\n3:(\n4:)\n[rules]\n7:numbers\n[grammar]\n"
+      "10:{E}=10:{E}{+$}{T}\n11:{E}=20:{T}\n12:{T}=30:{T}{*$}{F}\n13:{T}=40:{F}\n"
+      "14:{F}=50:{number!}\n15:{F}=50:{($}{E}{)$}\n[end]\n",
+      "[seperators]\n0: \n1:,\n2:(\n3:)\n[rules]\n7:numbers\n[grammar]\n"
+      "10:{L}=10:{I}{,$}{L}\n11:{L}=20:{I}\n12:{I}=30:{number!}\n13:{I}=30:{($}{L}{)$}\n[end]\n",
+  };
+  std::mt19937 rng(25);
+  for (const char* pszGrammar : kGrammars) {
+    const bool bList = std::string(pszGrammar).find("{L}") != std::string::npos;
+    std::string strSample;
+    std::int32_t nOpen = 0;
+    while (strSample.size() < 120000) {
+      strSample += std::to_string(rng() % 1000);
+      if (nOpen > 0 && rng() % 4 == 0) {
+        strSample += ")";
+        --nOpen;
+      }
+      strSample += bList ? "," : (rng() % 2 == 0 ? " + " : "*");
+      if (nOpen < 6 && rng() % 5 == 0) {
+        strSample += "(";
+        ++nOpen;
+      }
+    }
+    strSample += "1" + std::string(static_cast<std::size_t>(nOpen), ')');
+    for (const bool bBroken : {false, true}) {
+      const std::string strText = bBroken ? strSample + (bList ? "," : "+") : strSample;
+      SCOPED_TRACE(std::string(pszGrammar) + (bBroken ? " broken" : ""));
+      auto compiler = pCompile(pszGrammar);
+      const std::int32_t nRule = compiler->atoms().nAtomByName(bList ? "L" : "E");
+      const AtomName fnName = [&](std::int32_t n) { return compiler->atoms().strAtomName(n); };
+      std::string strTrees[2];
+      std::string strStops[2];
+      for (const bool bDump : {false, true}) {
+        vTokenize(*compiler, strText);
+        std::FILE* const pDump = bDump ? std::tmpfile() : nullptr;
+        compiler->vSetDumpSink(pDump);
+        cxaParseProgress progress{};
+        cxToken* pStop = nullptr;
+        const auto pRoot = compiler->pParse(nRule, &pStop, &progress);
+        compiler->vSetDumpSink(nullptr);
+        if (pDump != nullptr) std::fclose(pDump);
+        if (pRoot != nullptr) EXPECT_EQ(strLinkFault(pRoot.get()), "");
+        strTrees[bDump] = strDetailedTree(pRoot.get(), fnName);
+        strStops[bDump] = compiler->tokenList().bIsEnd(pStop) ? "end" : std::to_string(pStop->nStart);
+      }
+      EXPECT_EQ(strTrees[0], strTrees[1]);
+      EXPECT_EQ(strStops[0], strStops[1]);
+      EXPECT_GT(strTrees[0].size(), 100000u);
+    }
+  }
 }
