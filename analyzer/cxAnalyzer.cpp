@@ -438,10 +438,9 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         std::int32_t nNext;  // what the next token must be, or kDispatchAnyNext
         if (j < jEnd) {
           M = alternatives[j++];
-          vStepIn(M);
-          if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
           // A left-recursive continuation whose second element is a token can
-          // only succeed when that token comes next.
+          // only succeed when that token comes next. (Plans know it of their
+          // steps; this is the reference their differential test holds them to.)
           nNext = s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN
                       ? M->apElements[1]->nAtmType
                       : kDispatchAnyNext;
@@ -455,13 +454,12 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
             continue;
           }
           M = step.pDef;
-          vStepIn(M);
-          if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
-          // The plan knows the same of its alternative without looking into it.
           nNext = step.nNextAtom;
         } else {
           break;
         }
+        vStepIn(M);
+        if (pProgress != nullptr) pProgress->nPathCount = nSavedPath;
         if (nNext != kDispatchAnyNext && (E == pEndMarker || E->nAtmType != nNext)) {
           vExpect(nNext, E, list);
           continue;
