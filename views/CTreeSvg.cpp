@@ -1,6 +1,7 @@
 #include "views/CTreeSvg.h"
 
 #include <charconv>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ namespace {
 // which costs far less than a stream insertion per attribute.
 class CSvgBuffer {
  public:
+  // What is left in the buffer goes out with vFlush only: a writer that
+  // failed half way has nothing more to say.
   explicit CSvgBuffer(std::ostream& out) : m_out(out) { m_str.reserve(kFlushAt + 4096); }
-  ~CSvgBuffer() { vFlush(); }
   CSvgBuffer(const CSvgBuffer&) = delete;
   CSvgBuffer& operator=(const CSvgBuffer&) = delete;
 
@@ -176,4 +178,5 @@ void vWriteTreeSvg(std::ostream& stream, const CParseTreeLayout& layout, std::in
     out.vFlushWhenFull();
   }
   out << "</g>\n</svg>\n";
+  out.vFlush();
 }
