@@ -140,17 +140,6 @@ char cxCharStream::cGetChar() {
   return c;
 }
 
-void cxCharStream::vSkip(std::size_t nCount) {
-  assert(nCount < viewAhead().size());
-  assert(std::memchr(viewAhead().data(), '\n', nCount) == nullptr);
-  // The look-ahead character is the one before m_nBlockPos, as cGetChar
-  // leaves it; the run ends before the block does.
-  m_nBlockPos += nCount;
-  m_cLookAhead = m_pBlock[m_nBlockPos - 1];
-  m_nPosition += static_cast<std::int32_t>(nCount);
-  if (m_nColumn != -1) m_nColumn += static_cast<std::int32_t>(nCount);
-}
-
 void cxCharStream::vUnreadNewline() {
   --m_nLine;
   m_nColumn = -1;

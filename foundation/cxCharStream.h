@@ -7,7 +7,9 @@
 // cxLineMappedCharSource  the two line maps
 // cxCharStream      a text input stream with look-ahead and put-back buffer
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <vector>
@@ -116,8 +118,18 @@ class cxCharStream : public cxLineMappedCharSource {
     return {m_pBlock.get() + m_nBlockPos - 1, m_nBlockEnd - m_nBlockPos + 1};
   }
   // What nCount calls of cGetChar do, for fewer characters than viewAhead()
-  // holds and none of them a line feed.
-  void vSkip(std::size_t nCount);
+  // holds and none of them a line feed. Inline: the tokenizer skips every
+  // token it takes whole.
+  void vSkip(std::size_t nCount) {
+    assert(nCount < viewAhead().size());
+    assert(std::memchr(viewAhead().data(), '\n', nCount) == nullptr);
+    // The look-ahead character is the one before m_nBlockPos, as cGetChar
+    // leaves it; the run ends before the block does.
+    m_nBlockPos += nCount;
+    m_cLookAhead = m_pBlock[m_nBlockPos - 1];
+    m_nPosition += static_cast<std::int32_t>(nCount);
+    if (m_nColumn != -1) m_nColumn += static_cast<std::int32_t>(nCount);
+  }
 
  private:
   void vRefill();
