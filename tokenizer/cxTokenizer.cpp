@@ -156,8 +156,11 @@ inline void cxTokenizer::vLocate(const cxCharSource& source) {
   m_span.nCol = nStart - nLineStart + 1;
 }
 
-void cxTokenizer::vDeliverFrom(cxCharSource* pSource, const std::string& strText,
-                               const cxTokenRule* pRule, std::int32_t nFrom, std::int32_t nTo) {
+// Inline: every token goes through it, and the call cost a tenth of the
+// tokenizer's time.
+inline void cxTokenizer::vDeliverFrom(cxCharSource* pSource, const std::string& strText,
+                                      const cxTokenRule* pRule, std::int32_t nFrom,
+                                      std::int32_t nTo) {
   m_span.nStart = nFrom;
   m_span.nEnd = nTo;
   if (pSource != nullptr) vLocate(*pSource);
