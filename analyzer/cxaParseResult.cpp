@@ -31,7 +31,7 @@ void cxaEventStore::vGrow() {
   }
   if (m_chunks.empty() || m_nCapacity < kChunk) {
     const std::size_t nNew = m_chunks.empty() ? kFirstChunk : m_nCapacity * 2;
-    auto pNew = std::make_unique_for_overwrite<cxaParseEvent[]>(nNew);
+    Chunk pNew = pNewChunk(nNew);
     for (std::size_t i = 0; i < m_nSize; ++i) pNew[i] = m_chunks[0][i];
     if (m_chunks.empty()) {
       m_chunks.push_back(std::move(pNew));
@@ -42,7 +42,7 @@ void cxaEventStore::vGrow() {
     vSeek();
     return;
   }
-  m_chunks.push_back(std::make_unique_for_overwrite<cxaParseEvent[]>(kChunk));
+  m_chunks.push_back(pNewChunk(kChunk));
   m_nCapacity += kChunk;
   vSeek();
 }

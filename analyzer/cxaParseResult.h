@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 struct cxToken;
@@ -140,7 +142,19 @@ class cxaEventStore {
     m_pLimit = pChunk + (m_nCapacity < kChunk ? m_nCapacity : kChunk);
   }
 
-  std::vector<std::unique_ptr<cxaParseEvent[]>> m_chunks;
+  // Raw storage: an event is written before it is read, and constructing a
+  // chunk's 16,384 default events first wrote the chunk once for nothing.
+  struct ChunkFree {
+    void operator()(cxaParseEvent* p) const { ::operator delete[](p); }
+  };
+  using Chunk = std::unique_ptr<cxaParseEvent[], ChunkFree>;
+  static_assert(std::is_trivially_copyable_v<cxaParseEvent> &&
+                std::is_trivially_destructible_v<cxaParseEvent>);
+  static Chunk pNewChunk(std::size_t nEvents) {
+    return Chunk(static_cast<cxaParseEvent*>(::operator new[](nEvents * sizeof(cxaParseEvent))));
+  }
+
+  std::vector<Chunk> m_chunks;
   std::size_t m_nSize = 0;
   std::size_t m_nCapacity = 0;  // events the chunks can hold
   std::size_t m_nReleased = 0;
