@@ -71,7 +71,7 @@ const char* cxTokenList::pszStore(std::string_view text) {
   const std::size_t need = text.size() + 1;
   if (m_blocks.empty() || m_nBlockUsed + need > m_blocks.back().nSize) {
     const std::size_t nSize = need > kTextBlock ? need : kTextBlock;
-    m_blocks.push_back({std::make_unique<char[]>(nSize), nSize});
+    m_blocks.push_back({std::make_unique_for_overwrite<char[]>(nSize), nSize});
     m_nBlockUsed = 0;
   }
   char* p = m_blocks.back().p.get() + m_nBlockUsed;
