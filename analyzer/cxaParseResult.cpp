@@ -240,14 +240,26 @@ void cxaParseResult::vTakeEvents(Building& b, std::size_t nStop, bool bKeepEvent
                                  std::vector<TokenWrite>* pWrites) {
   cxaParseTree& tree = *b.pTree;
   const std::size_t nCount = m_events.size();
+  // Kept in locals through the loop and handed back however it ends, so
+  // that a failed build leaves the windows where they got.
   std::size_t i = b.nNext;
+  std::size_t nWindow = b.nWindow;
+  struct HandBack {
+    Building& b;
+    const std::size_t& i;
+    const std::size_t& nWindow;
+    ~HandBack() {
+      b.nNext = i;
+      b.nWindow = nWindow;
+    }
+  } handBack{b, i, nWindow};
   // The chunk that holds event i, and the index of its first event.
   std::size_t nChunkStart = i - i % cxaEventStore::kChunk;
   const cxaParseEvent* pChunk = i < nStop ? &m_events[nChunkStart] : nullptr;
   for (; i < nStop; ++i) {
-    while (b.nWindow <= i && b.nWindow + 3 < nCount) b.nWindow = nSimplifyWindow(m_events, b.nWindow);
+    while (nWindow <= i && nWindow + 3 < nCount) nWindow = nSimplifyWindow(m_events, nWindow);
     // A window still to come, over events yet to be recorded, may change it.
-    if (!bFinal && b.nWindow <= i) break;
+    if (!bFinal && nWindow <= i) break;
     if (i % cxaEventStore::kChunk == 0) {
       if (!bKeepEvents) m_events.vReleaseBefore(i);
       pChunk = &m_events[i];
@@ -289,7 +301,6 @@ void cxaParseResult::vTakeEvents(Building& b, std::size_t nStop, bool bKeepEvent
         break;
     }
   }
-  b.nNext = i;
 }
 
 void cxaParseResult::vBuildAheadNow() {
