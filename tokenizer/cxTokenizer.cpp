@@ -156,8 +156,8 @@ inline void cxTokenizer::vLocate(const cxCharSource& source) {
   m_span.nCol = nStart - nLineStart + 1;
 }
 
-// Inline: every token goes through it, and the call cost a tenth of the
-// tokenizer's time.
+// Inline: every token goes through it, and the call was about a twelfth of
+// the tokenizer's time.
 inline void cxTokenizer::vDeliverFrom(cxCharSource* pSource, const std::string& strText,
                                       const cxTokenRule* pRule, std::int32_t nFrom,
                                       std::int32_t nTo) {
