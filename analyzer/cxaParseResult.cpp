@@ -94,6 +94,12 @@ void cxaParseResult::vAppendEvents(const std::vector<cxaParseEvent>& vec) {
   for (const cxaParseEvent& e : vec) m_events.push_back(e);
 }
 
+void cxaParseResult::TokenWrite::vApply() const {
+  pToken->nAtmType = nAtmType;
+  pToken->nIDValue = nIDValue;
+  pToken->nExtra = nExtra;
+}
+
 std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool bKeepEvents) {
   if (m_ahead.pTree != nullptr || m_pAheadError) {
     if (pDump != nullptr || bKeepEvents) {
@@ -101,11 +107,7 @@ std::unique_ptr<cxaParseTree> cxaParseResult::pBuildTree(std::FILE* pDump, bool 
                                 "parse result: the tree was built ahead, its events are gone");
     }
     // Written now, as building would have written them up to where it got.
-    for (const TokenWrite& w : m_aheadWrites) {
-      w.pToken->nAtmType = w.nAtmType;
-      w.pToken->nIDValue = w.nIDValue;
-      w.pToken->nExtra = w.nExtra;
-    }
+    for (const TokenWrite& w : m_aheadWrites) w.vApply();
     m_aheadWrites.clear();
     if (m_pAheadError) std::rethrow_exception(m_pAheadError);
     vTakeEvents(m_ahead, m_events.size(), false, true, nullptr);
@@ -287,12 +289,11 @@ void cxaParseResult::vTakeEvents(Building& b, std::size_t nStop, bool bKeepEvent
       case PEV_TOKEN:
         // The literal matcher's verdict becomes part of the token itself.
         if (e.pToken != nullptr && e.nExtra != 0) {
+          const TokenWrite write{e.pToken, e.nAtmType, e.nIDValue, e.nExtra};
           if (pWrites != nullptr) {
-            pWrites->push_back({e.pToken, e.nAtmType, e.nIDValue, e.nExtra});
+            pWrites->push_back(write);
           } else {
-            e.pToken->nAtmType = e.nAtmType;
-            e.pToken->nIDValue = e.nIDValue;
-            e.pToken->nExtra = e.nExtra;
+            write.vApply();
           }
         }
         tree.pAddLeaf(e.pToken);
@@ -307,7 +308,6 @@ void cxaParseResult::vBuildAheadNow() {
   try {
     if (m_ahead.pTree == nullptr) m_ahead.pTree = std::make_unique<cxaParseTree>(m_bTreeArena);
     vTakeEvents(m_ahead, m_events.size(), false, false, &m_aheadWrites);
-    m_nAheadBuilt = m_ahead.nNext;
   } catch (...) {
     // Thrown where building after the parse would throw it, if the parse
     // comes to that; until then nothing more is built ahead.

@@ -290,7 +290,7 @@ class cxaParseResult {
   // the simplification may still join with events to come.
   void vBuildAhead() {
     if (m_bBuildAhead && m_nPending == 0 && m_marks.empty() &&
-        m_events.size() >= m_nAheadBuilt + kAheadStep) {
+        m_events.size() >= m_ahead.nNext + kAheadStep) {
       vBuildAheadNow();
     }
   }
@@ -323,6 +323,8 @@ class cxaParseResult {
     std::int32_t nAtmType;
     std::int32_t nIDValue;
     std::int32_t nExtra;
+
+    void vApply() const;
   };
   // Takes events from b.nNext on into the tree, up to nStop, each once
   // every window that may change it is done; a window needs three events
@@ -346,7 +348,6 @@ class cxaParseResult {
   bool m_bMemoEvents = false;
   bool m_bTreeArena = true;
   bool m_bBuildAhead = false;
-  std::size_t m_nAheadBuilt = 0;  // events taken by building ahead
   Building m_ahead;
   std::vector<TokenWrite> m_aheadWrites;
   std::exception_ptr m_pAheadError;  // what building ahead threw, for pBuildTree to throw
