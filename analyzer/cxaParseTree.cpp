@@ -60,7 +60,7 @@ class cxaItemArena {
 static_assert(!std::is_same_v<cxaItemWord, cxaPackedItemWord> ||
               (alignof(cxToken) >= 8 && alignof(cxaBranchShape) >= 8));
 static_assert(TREE_ITEM_BRANCH <= 1 && TREE_ITEM_LEAF <= 1 && TREE_STORE_OWNER <= 3);
-static_assert(sizeof(void*) != 8 || (sizeof(cxaParseNode) == 32 && sizeof(cxaParseBranch) == 40));
+static_assert(sizeof(void*) != 8 || (sizeof(cxaParseNode) == 24 && sizeof(cxaParseBranch) == 40));
 
 namespace {
 
@@ -89,26 +89,6 @@ class cxaShapeTable {
   std::mutex m_mutex;
   std::unordered_set<cxaBranchShape, Hash> m_shapes;
 };
-
-// Destroys a chain linked by pNext together with everything below it. Each
-// branch's children are spliced in front of the rest of the chain before the
-// branch goes, so every destructor that runs finds an empty child list and
-// the stack depth stays constant however deep the tree is.
-void vDestroyChain(cxaTreeItem* pItem) {
-  while (pItem != nullptr) {
-    cxaTreeItem* const pDoomed = pItem;
-    pItem = pItem->pNext;
-    if (pDoomed->bIsBranch()) {
-      auto* const pBranch = static_cast<cxaParseBranch*>(pDoomed);
-      if (pBranch->pFirst != nullptr) {
-        pBranch->pLast()->pNext = pItem;
-        pItem = pBranch->pFirst;
-        pBranch->pFirst = nullptr;
-      }
-    }
-    delete pDoomed;
-  }
-}
 
 // pItem is about to be linked below pParent: the arena learns of heap items
 // in its tree. (A heap parent inside an arena tree has told it already.)
@@ -174,6 +154,25 @@ void cxaTreeItem::operator delete(cxaTreeItem* pItem, std::destroying_delete_t) 
 
 // ---- cxaItemRun ----
 
+// Each branch's children are spliced in front of the rest of the chain before
+// the branch goes, so every destructor that runs finds an empty child list
+// and the stack depth stays constant however deep the tree is.
+void cxaItemRun::vDestroyChain(cxaTreeItem* pItem) {
+  while (pItem != nullptr) {
+    cxaTreeItem* const pDoomed = pItem;
+    pItem = pItem->pNext();
+    if (pDoomed->bIsBranch()) {
+      auto* const pBranch = static_cast<cxaParseBranch*>(pDoomed);
+      if (pBranch->pFirst != nullptr) {
+        pBranch->pLast()->vSetNext(pItem);
+        pItem = pBranch->pFirst;
+        pBranch->pFirst = nullptr;
+      }
+    }
+    delete pDoomed;
+  }
+}
+
 cxaItemRun::~cxaItemRun() { vDestroyChain(m_pFirst); }
 
 cxaItemRun::cxaItemRun(cxaItemRun&& other) noexcept
@@ -207,14 +206,18 @@ std::unique_ptr<cxaParseBranch> cxaParseBranch::pMakeBeside(const cxaTreeItem& s
 cxaParseBranch::~cxaParseBranch() {
   cxaTreeItem* const pChildren = pFirst;
   pFirst = nullptr;
-  vDestroyChain(pChildren);
+  cxaItemRun::vDestroyChain(pChildren);
 }
 
 void cxaParseBranch::vLink(cxaTreeItem* pItem, cxaTreeItem* pBefore, cxaTreeItem* pAfter) {
-  pItem->pParent = this;
-  pItem->pNext = pAfter;
+  if (pItem->bIsBranch()) static_cast<cxaParseBranch*>(pItem)->m_pUp = this;
+  if (pAfter != nullptr) {
+    pItem->vSetNext(pAfter);
+  } else {
+    pItem->vSetLastOf(this);
+  }
   if (pBefore != nullptr) {
-    pBefore->pNext = pItem;
+    pBefore->vSetNext(pItem);
     pItem->m_pBack = pBefore;
   } else {
     // The new first child takes over the back link to the last one.
@@ -234,12 +237,12 @@ bool cxaParseBranch::bLastChildIsPlaceholder() const { return bIsPlaceholderLeaf
 
 std::int32_t cxaParseBranch::nChildCount() const {
   std::int32_t n = 0;
-  for (const cxaTreeItem* p = pFirst; p != nullptr; p = p->pNext) ++n;
+  for (const cxaTreeItem* p = pFirst; p != nullptr; p = p->pNext()) ++n;
   return n;
 }
 
 cxaTreeItem* cxaParseBranch::pAppendChild(std::unique_ptr<cxaTreeItem> pItem) {
-  assert(pItem && pItem->pParent == nullptr);
+  assert(pItem && pItem->pParent() == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
   vLink(p, pLast(), nullptr);
@@ -247,7 +250,7 @@ cxaTreeItem* cxaParseBranch::pAppendChild(std::unique_ptr<cxaTreeItem> pItem) {
 }
 
 cxaTreeItem* cxaParseBranch::pInsertFirst(std::unique_ptr<cxaTreeItem> pItem) {
-  assert(pItem && pItem->pParent == nullptr);
+  assert(pItem && pItem->pParent() == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
   vLink(p, nullptr, pFirst);
@@ -255,30 +258,34 @@ cxaTreeItem* cxaParseBranch::pInsertFirst(std::unique_ptr<cxaTreeItem> pItem) {
 }
 
 cxaTreeItem* cxaParseBranch::pInsertAfter(cxaTreeItem* pAfter, std::unique_ptr<cxaTreeItem> pItem) {
-  assert(pAfter != nullptr && pAfter->pParent == this);
-  assert(pItem && pItem->pParent == nullptr);
+  assert(pAfter != nullptr && pAfter->pParent() == this);
+  assert(pItem && pItem->pParent() == nullptr);
   vAdopt(this, pItem.get());
   cxaTreeItem* const p = pItem.release();
-  vLink(p, pAfter, pAfter->pNext);
+  vLink(p, pAfter, pAfter->pNext());
   return p;
 }
 
 cxaItemRun cxaParseBranch::takeRun(cxaTreeItem* pFrom, cxaTreeItem* pTo) {
   assert(pFrom != nullptr && pTo != nullptr);
-  assert(pFrom->pParent == this && pTo->pParent == this);
+  assert(pFrom->pParent() == this && pTo->pParent() == this);
   vUnlink(pFrom, pTo);
-  for (cxaTreeItem* p = pFrom; p != nullptr; p = p->pNext) p->pParent = nullptr;
+  for (cxaTreeItem* p = pFrom; p != nullptr; p = p->pNext()) {
+    if (p->bIsBranch()) static_cast<cxaParseBranch*>(p)->m_pUp = nullptr;
+  }
   return cxaItemRun(pFrom, pTo);
 }
 
 void cxaParseBranch::vUnlink(cxaTreeItem* pFrom, cxaTreeItem* pTo) {
   cxaTreeItem* const pBefore = pFrom->pPrev();
-  cxaTreeItem* const pAfter = pTo->pNext;
+  cxaTreeItem* const pAfter = pTo->pNext();
   cxaTreeItem* const pOldLast = pLast();
-  if (pBefore != nullptr) {
-    pBefore->pNext = pAfter;
-  } else {
+  if (pBefore == nullptr) {
     pFirst = pAfter;
+  } else if (pAfter != nullptr) {
+    pBefore->vSetNext(pAfter);
+  } else {
+    pBefore->vSetLastOf(this);
   }
   if (pAfter != nullptr) {
     pAfter->m_pBack = pBefore != nullptr ? pBefore : pOldLast;
@@ -286,7 +293,7 @@ void cxaParseBranch::vUnlink(cxaTreeItem* pFrom, cxaTreeItem* pTo) {
     pFirst->m_pBack = pBefore;
   }
   pFrom->m_pBack = nullptr;
-  pTo->pNext = nullptr;
+  pTo->vSetNext(nullptr);
 }
 
 std::unique_ptr<cxaTreeItem> cxaParseBranch::pTakeChild(cxaTreeItem* pChild) {
@@ -297,13 +304,14 @@ std::unique_ptr<cxaTreeItem> cxaParseBranch::pTakeChild(cxaTreeItem* pChild) {
 
 void cxaParseBranch::vAppendRun(cxaItemRun run) {
   if (run.bEmpty()) return;
-  for (cxaTreeItem* p = run.m_pFirst; p != nullptr; p = p->pNext) {
+  for (cxaTreeItem* p = run.m_pFirst; p != nullptr; p = p->pNext()) {
     vAdopt(this, p);
-    p->pParent = this;
+    if (p->bIsBranch()) static_cast<cxaParseBranch*>(p)->m_pUp = this;
   }
+  run.m_pLast->vSetLastOf(this);
   if (pFirst != nullptr) {
     cxaTreeItem* const pOldLast = pFirst->m_pBack;
-    pOldLast->pNext = run.m_pFirst;
+    pOldLast->vSetNext(run.m_pFirst);
     run.m_pFirst->m_pBack = pOldLast;
   } else {
     pFirst = run.m_pFirst;
@@ -314,16 +322,16 @@ void cxaParseBranch::vAppendRun(cxaItemRun run) {
 
 void cxaParseBranch::vExchange(cxaTreeItem* pA, cxaTreeItem* pB) {
   assert(pA != nullptr && pB != nullptr);
-  assert(pA->pParent != nullptr && pB->pParent != nullptr && pA->pParent != pB->pParent);
-  vAdopt(pA->pParent, pB);
-  vAdopt(pB->pParent, pA);
   // Each takes the other's place: both places are read before either changes.
-  cxaParseBranch* const pParentA = pA->pParent;
-  cxaParseBranch* const pParentB = pB->pParent;
+  cxaParseBranch* const pParentA = pA->pParent();
+  cxaParseBranch* const pParentB = pB->pParent();
+  assert(pParentA != nullptr && pParentB != nullptr && pParentA != pParentB);
+  vAdopt(pParentA, pB);
+  vAdopt(pParentB, pA);
   cxaTreeItem* const pPrevA = pA->pPrev();
-  cxaTreeItem* const pNextA = pA->pNext;
+  cxaTreeItem* const pNextA = pA->pNext();
   cxaTreeItem* const pPrevB = pB->pPrev();
-  cxaTreeItem* const pNextB = pB->pNext;
+  cxaTreeItem* const pNextB = pB->pNext();
   pParentA->vUnlink(pA, pA);
   pParentB->vUnlink(pB, pB);
   pParentB->vLink(pA, pPrevB, pNextB);
@@ -421,9 +429,9 @@ bool cxaChildIterator::bStep(bool& bMoved) {
   bMoved = false;
   if (m_pBranch == nullptr) return false;
   for (;;) {
-    if (m_pCurrent != nullptr) m_pCurrent = m_pCurrent->pNext;
+    if (m_pCurrent != nullptr) m_pCurrent = m_pCurrent->pNext();
     while (m_pCurrent == nullptr) {
-      const cxaTreeItem* const pSibling = m_pBranch->pNext;
+      const cxaTreeItem* const pSibling = m_pBranch->pNext();
       if (pSibling == nullptr || pSibling->bIsLeaf()) return false;
       m_pBranch = static_cast<const cxaParseBranch*>(pSibling);
       m_pCurrent = m_pBranch->pFirst;

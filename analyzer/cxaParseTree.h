@@ -2,8 +2,8 @@
 // The parse tree: branches for recognised rule alternatives, leaves for
 // tokens, and placeholder leaves (no token) where a recursive element was not
 // expanded in place. A branch owns its children through an intrusive list;
-// parent and sibling links are raw. Leaves refer to tokens of the token list,
-// which must outlive the tree.
+// sibling links are raw, and the last child's link names the parent. Leaves
+// refer to tokens of the token list, which must outlive the tree.
 //
 // Trees can be as deep as the input is long (a chain of nested rules per
 // token), so nothing here recurses on depth: destruction splices
@@ -113,24 +113,46 @@ class cxaTreeItem {
   // One of TREE_STORE_*.
   std::uint8_t nGetStore() const { return m_word.nStore(); }
 
-  cxaParseBranch* pParent = nullptr;  // none for a root and for an item taken out
-  cxaTreeItem* pNext = nullptr;
+  // None for a root, a free item and an item of a run. A branch keeps its
+  // own; a leaf finds it past the leaves that follow it in its list.
+  cxaParseBranch* pParent() const;
+  // The sibling after this one; nullptr for a last child and the end of a run.
+  cxaTreeItem* pNext() const {
+    return (m_nLink & kParentTag) != 0 ? nullptr : reinterpret_cast<cxaTreeItem*>(m_nLink);
+  }
   // The sibling before this one; nullptr for a first child and for the first
   // item of a run.
-  cxaTreeItem* pPrev() const;
+  cxaTreeItem* pPrev() const {
+    return m_pBack != nullptr && m_pBack->m_nLink == reinterpret_cast<std::uintptr_t>(this)
+               ? m_pBack
+               : nullptr;
+  }
 
  protected:
   void* pTarget() const { return m_word.pTarget(); }
 
  private:
   // Only the places that put items into an arena say so, and only the list
-  // editing touches the back link.
+  // editing touches the links.
   friend class cxaItemArena;
+  friend class cxaItemRun;
   friend class cxaParseTree;
   friend class cxaParseBranch;
   void vSetStore(std::uint8_t nStore) { m_word.vSetStore(nStore); }
+  void vSetNext(cxaTreeItem* pNextItem) { m_nLink = reinterpret_cast<std::uintptr_t>(pNextItem); }
+  // This item becomes the last child of pParentBranch.
+  void vSetLastOf(const cxaParseBranch* pParentBranch) {
+    m_nLink = reinterpret_cast<std::uintptr_t>(pParentBranch) | kParentTag;
+  }
+
+  // Items are at least 2-aligned, so bit 0 of a link to one is free.
+  static constexpr std::uintptr_t kParentTag = 1;
 
   cxaItemWord m_word;
+  // The next sibling; a last child's names its parent instead, tagged in
+  // bit 0, so that a leaf (about 1.4 per token) needs no parent pointer of
+  // its own. 0 for an item without parent and for the end of a run.
+  std::uintptr_t m_nLink = 0;
   // The previous sibling; a first child's points at the last one, so that a
   // branch needs no pointer of its own to its last child (a branch stands
   // for about every second token). Free items and a run's first item: none.
@@ -170,6 +192,8 @@ class cxaItemRun {
  private:
   friend class cxaParseBranch;
   cxaItemRun(cxaTreeItem* pFirst, cxaTreeItem* pLast) : m_pFirst(pFirst), m_pLast(pLast) {}
+  // Destroys a chain linked by pNext together with everything below it.
+  static void vDestroyChain(cxaTreeItem* pItem);
 
   cxaTreeItem* m_pFirst = nullptr;
   cxaTreeItem* m_pLast = nullptr;
@@ -244,8 +268,17 @@ class cxaParseBranch final : public cxaParseItem {
   cxaTreeItem* pFirst = nullptr;
   // nullptr without children.
   cxaTreeItem* pLast() const { return pFirst != nullptr ? pFirst->m_pBack : nullptr; }
+  // What cxaTreeItem::pParent answers for a branch, without asking the kind.
+  cxaParseBranch* pParent() const { return m_pUp; }
 
  private:
+  friend class cxaTreeItem;
+  friend class cxaParseTree;
+  // Rebalancing asks the parents of branches in rows as long as the input
+  // (the links of a left-recursive chain are siblings), so a branch keeps
+  // its own rather than finding it at the row's end.
+  cxaParseBranch* m_pUp = nullptr;
+
   // Puts the free pItem between pBefore and pAfter, neighbours in this
   // branch's list (nullptr: the list's start or end).
   void vLink(cxaTreeItem* pItem, cxaTreeItem* pBefore, cxaTreeItem* pAfter);
@@ -254,8 +287,16 @@ class cxaParseBranch final : public cxaParseItem {
   void vUnlink(cxaTreeItem* pFrom, cxaTreeItem* pTo);
 };
 
-inline cxaTreeItem* cxaTreeItem::pPrev() const {
-  return pParent != nullptr && pParent->pFirst == this ? nullptr : m_pBack;
+inline cxaParseBranch* cxaTreeItem::pParent() const {
+  const cxaTreeItem* pItem = this;
+  while (pItem->bIsLeaf()) {
+    if ((pItem->m_nLink & kParentTag) != 0) {
+      return reinterpret_cast<cxaParseBranch*>(pItem->m_nLink & ~kParentTag);
+    }
+    if (pItem->m_nLink == 0) return nullptr;
+    pItem = reinterpret_cast<const cxaTreeItem*>(pItem->m_nLink);
+  }
+  return static_cast<const cxaParseBranch*>(pItem)->m_pUp;
 }
 
 class cxaParseNode final : public cxaParseItem {
@@ -263,7 +304,7 @@ class cxaParseNode final : public cxaParseItem {
   // Does not take ownership of the token; nullptr makes a placeholder.
   explicit cxaParseNode(cxToken* pTok) noexcept : cxaParseItem(TREE_ITEM_LEAF, pTok) {}
 
-  // The token sits in the item's word: a leaf takes 32 bytes.
+  // The token sits in the item's word: a leaf takes 24 bytes.
   cxToken* pGetToken() const { return static_cast<cxToken*>(pTarget()); }
   bool bIsPlaceholder() const { return pTarget() == nullptr; }
   std::int32_t nGetAtmType() const;
@@ -296,14 +337,15 @@ class cxaParseTree {
                                         ? pPlaced(new (m_pFree) cxaParseBranch(pShape))
                                         : pNewBranch(pShape);
     vAppendToCurrent(pBranch);
+    pBranch->m_pUp = m_pCurrent;
     m_pCurrent = pBranch;
     return pBranch;
   }
   // The current branch's parent becomes current. Throws cxAnalyzerException
   // (ERR_COMPILER_UNSPECIFIED) at the root: more ends than begins.
   void vCloseBranch() {
-    if (m_pCurrent->pParent == nullptr) vThrowNoOpenBranch();
-    m_pCurrent = m_pCurrent->pParent;
+    if (m_pCurrent->m_pUp == nullptr) vThrowNoOpenBranch();
+    m_pCurrent = m_pCurrent->m_pUp;
   }
   // Does not take ownership of the token; nullptr adds a placeholder.
   cxaParseNode* pAddLeaf(cxToken* pToken) {
@@ -332,11 +374,11 @@ class cxaParseTree {
   }
   void vAppendToCurrent(cxaTreeItem* pItem) {
     cxaParseBranch* const pParent = m_pCurrent;
-    pItem->pParent = pParent;
+    pItem->vSetLastOf(pParent);
     cxaTreeItem* const pFirst = pParent->pFirst;
     if (pFirst != nullptr) {
       cxaTreeItem* const pLast = pFirst->m_pBack;
-      pLast->pNext = pItem;
+      pLast->vSetNext(pItem);
       pItem->m_pBack = pLast;
       pFirst->m_pBack = pItem;
     } else {

@@ -24,18 +24,18 @@ bool bOnlyChildIsPlaceholder(const cxaParseBranch* pBranch) {
          pBranch->bFirstChildIsPlaceholder();
 }
 
-void vDestroy(cxaParseBranch* pBranch) { pBranch->pParent->pTakeChild(pBranch); }
+void vDestroy(cxaParseBranch* pBranch) { pBranch->pParent()->pTakeChild(pBranch); }
 
 // Takes pItem out of its list and puts it directly after pAfter.
 void vMoveAfter(cxaTreeItem* pItem, cxaTreeItem* pAfter) {
-  if (pAfter->pNext == pItem) return;
-  std::unique_ptr<cxaTreeItem> pTaken = pItem->pParent->pTakeChild(pItem);
-  pAfter->pParent->pInsertAfter(pAfter, std::move(pTaken));
+  if (pAfter->pNext() == pItem) return;
+  std::unique_ptr<cxaTreeItem> pTaken = pItem->pParent()->pTakeChild(pItem);
+  pAfter->pParent()->pInsertAfter(pAfter, std::move(pTaken));
 }
 
 // Puts pNew where pOld stood and makes pOld its only child.
 cxaParseBranch* pWrap(cxaTreeItem* pOld, std::unique_ptr<cxaParseBranch> pNew) {
-  cxaParseBranch* const pParent = pOld->pParent;
+  cxaParseBranch* const pParent = pOld->pParent();
   cxaTreeItem* const pBefore = pOld->pPrev();
   pNew->pAppendChild(pParent->pTakeChild(pOld));
   cxaParseBranch* const pResult = pNew.get();
@@ -53,7 +53,7 @@ cxaParseBranch* pWrap(cxaTreeItem* pOld, std::unique_ptr<cxaParseBranch> pNew) {
 cxaParseBranch* pLift(cxaParseBranch* pP, std::int32_t nPrio, const cxaParseBranch* pStop) {
   cxaParseBranch* pX = pP;
   for (;;) {
-    cxaParseBranch* const pU = pX->pParent;
+    cxaParseBranch* const pU = pX->pParent();
     assert(pU != nullptr && "the stop branch is an ancestor of P");
     if (pU == pStop || nPrio < pU->nGetPrio()) break;
     if (nPrio == pU->nGetPrio()) return pU;
@@ -97,17 +97,17 @@ void vPlace(cxaParseBranch* pP, cxaParseBranch* pC) {
     return;
   }
   if (pC->nGetPrio() < pP->nGetPrio()) {
-    pP->pAppendChild(pC->pParent->pTakeChild(pC));
+    pP->pAppendChild(pC->pParent()->pTakeChild(pC));
     return;
   }
-  cxaParseBranch* const pH = pLift(pP, pC->nGetPrio(), pC->pParent);
+  cxaParseBranch* const pH = pLift(pP, pC->nGetPrio(), pC->pParent());
   vMoveAfter(pC, pH);
 }
 
 // C and the siblings directly before it of its atom and priority go under a
 // new branch of the rule, unless they already sit in one made here.
 void vGroup(cxaParseBranch* pC, std::int32_t nRuleAtom) {
-  cxaParseBranch* const pParent = pC->pParent;
+  cxaParseBranch* const pParent = pC->pParent();
   if (pParent == nullptr || pParent->nGetIDValue() == BRANCH_ID_REBALANCED) return;
   cxaTreeItem* pChainFirst = pC;
   for (cxaTreeItem* p = pC->pPrev(); p != nullptr; p = p->pPrev()) {
@@ -138,7 +138,7 @@ void vMergeRun(cxaParseBranch* pFirst, const cxaTreeItem* pEnder, std::int32_t n
   cxaTreeItem* pItem = pFirst;
   while (pItem != pEnder) {
     auto* const pC = static_cast<cxaParseBranch*>(pItem);
-    pItem = pItem->pNext;
+    pItem = pItem->pNext();
     if (pP == nullptr) {
       pP = pC;
       continue;
@@ -159,11 +159,11 @@ void vMergeRuns(cxaParseBranch* pBranch, std::int32_t nRuleAtom) {
   cxaTreeItem* pItem = pBranch->pFirst;
   while (pItem != nullptr) {
     if (!bIsRuleBranch(pItem, nRuleAtom)) {
-      pItem = pItem->pNext;
+      pItem = pItem->pNext();
       continue;
     }
-    cxaTreeItem* pEnder = pItem->pNext;
-    while (bIsRuleBranch(pEnder, nRuleAtom)) pEnder = pEnder->pNext;
+    cxaTreeItem* pEnder = pItem->pNext();
+    while (bIsRuleBranch(pEnder, nRuleAtom)) pEnder = pEnder->pNext();
     vMergeRun(static_cast<cxaParseBranch*>(pItem), pEnder, nRuleAtom);
     pItem = pEnder;
   }
@@ -172,7 +172,7 @@ void vMergeRuns(cxaParseBranch* pBranch, std::int32_t nRuleAtom) {
 // A branch below the root whose only child is a branch takes over the
 // grandchildren; it keeps its own atom, id value and priority.
 void vCollapse(cxaParseBranch* pBranch) {
-  if (pBranch->pParent == nullptr || pBranch->pFirst == nullptr ||
+  if (pBranch->pParent() == nullptr || pBranch->pFirst == nullptr ||
       pBranch->pFirst != pBranch->pLast()) {
     return;
   }
@@ -197,9 +197,9 @@ void vVisitPostOrder(cxaParseBranch* pRoot, Visit&& visit) {
   stack.push_back({pRoot, pRoot->pFirst});
   while (!stack.empty()) {
     cxaTreeItem* pChild = stack.back().pNextChild;
-    while (pChild != nullptr && pChild->bIsLeaf()) pChild = pChild->pNext;
+    while (pChild != nullptr && pChild->bIsLeaf()) pChild = pChild->pNext();
     if (pChild != nullptr) {
-      stack.back().pNextChild = pChild->pNext;
+      stack.back().pNextChild = pChild->pNext();
       auto* const pBranch = static_cast<cxaParseBranch*>(pChild);
       stack.push_back({pBranch, pBranch->pFirst});
       continue;

@@ -39,7 +39,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
       continue;
     }
     const cxaTreeItem* const pChild = frame.pNext;
-    frame.pNext = pChild->pNext;
+    frame.pNext = pChild->pNext();
     if (pChild->bIsLeaf()) {
       const auto& leaf = static_cast<const cxaParseNode&>(*pChild);
       if (leaf.pGetToken() != nullptr) pending.push_back(pDisplayRoot->pMakeTokenLeaf(leaf));

@@ -111,7 +111,7 @@ void vWriteParseTreeJson(std::ostream& out, const cxaParseBranch& root, const cx
       if (!frames.empty()) frames.back().covered.vAdd(covered);
       continue;
     }
-    frames.back().pNext = pItem->pNext;
+    frames.back().pNext = pItem->pNext();
     if (pItem->pPrev() != nullptr) out << ',';
     if (pItem->bIsLeaf()) {
       const cxToken* const pToken = static_cast<const cxaParseNode&>(*pItem).pGetToken();

@@ -34,7 +34,7 @@ inline std::string strCompactTreeBy(const cxaParseBranch* pRoot, const BranchLab
       pending.pop_back();
       continue;
     }
-    pending.back() = pItem->pNext;
+    pending.back() = pItem->pNext();
     if (pItem->pPrev() != nullptr) out += " ";
     if (pItem->bIsBranch()) {
       const auto* const pBranch = static_cast<const cxaParseBranch*>(pItem);
@@ -84,8 +84,8 @@ inline std::string strLinkFault(const cxaParseBranch* pRoot) {
     const cxaParseBranch* const pBranch = todo.back();
     todo.pop_back();
     const cxaTreeItem* pPrev = nullptr;
-    for (const cxaTreeItem* p = pBranch->pFirst; p != nullptr; p = p->pNext) {
-      if (p->pParent != pBranch) return "child with a wrong parent";
+    for (const cxaTreeItem* p = pBranch->pFirst; p != nullptr; p = p->pNext()) {
+      if (p->pParent() != pBranch) return "child with a wrong parent";
       if (p->pPrev() != pPrev) return "child with a wrong previous sibling";
       if (p->bIsBranch()) todo.push_back(static_cast<const cxaParseBranch*>(p));
       pPrev = p;

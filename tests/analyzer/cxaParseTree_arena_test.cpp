@@ -115,7 +115,7 @@ TEST(cxaParseTreeArena, HeapItemsJoinAnArenaTreeAndLeaveItAgain) {
   cxaParseBranch::vExchange(static_cast<cxaParseBranch*>(pHeap)->pFirst, pE->pLast());
   EXPECT_EQ(strCompactTree(pRoot.get(), names.fnName()), "R{E{a T{c} T{b} x} T{d} E{_}}");
   pE->pTakeChild(pHeap);
-  { cxaItemRun run = pE->takeRun(pE->pFirst, pE->pFirst->pNext); }
+  { cxaItemRun run = pE->takeRun(pE->pFirst, pE->pFirst->pNext()); }
   EXPECT_EQ(strLinkFault(pRoot.get()), "");
   EXPECT_EQ(strCompactTree(pRoot.get(), names.fnName()), "R{E{x} T{d} E{_}}");
   // The root frees the rest, heap leaf and all (a leak or double free shows
@@ -188,7 +188,7 @@ TEST(cxaParseTreeArena, ArenaItemsKeepTheirStoreBesideTheirTokenOrShape) {
       const cxaTreeItem* const pItem = todo.back();
       todo.pop_back();
       if (pItem == nullptr) continue;
-      todo.push_back(pItem->pNext);
+      todo.push_back(pItem->pNext());
       EXPECT_EQ(pItem->nGetStore(), bArena ? TREE_STORE_ARENA : TREE_STORE_HEAP);
       if (pItem->bIsBranch()) {
         const auto* const pBranch = static_cast<const cxaParseBranch*>(pItem);

@@ -27,7 +27,7 @@ std::string strTree(const cxaParseBranch* pRoot) {
 // The n-th child (from 0) of a branch.
 cxaTreeItem* pChild(const cxaParseBranch* pBranch, int n) {
   cxaTreeItem* p = pBranch->pFirst;
-  while (p != nullptr && n-- > 0) p = p->pNext;
+  while (p != nullptr && n-- > 0) p = p->pNext();
   return p;
 }
 
@@ -44,7 +44,7 @@ TEST(cxaParseTree, FreshHolderHasAnEmptyRootWithoutRule) {
   EXPECT_EQ(tree.pCurrentBranch(), pRoot);
   EXPECT_EQ(pRoot->pFirst, nullptr);
   EXPECT_EQ(pRoot->pLast(), nullptr);
-  EXPECT_EQ(pRoot->pParent, nullptr);
+  EXPECT_EQ(pRoot->pParent(), nullptr);
   EXPECT_EQ(pRoot->nGetAtmType(), 0);
   EXPECT_EQ(pRoot->nGetIDValue(), -1);
   EXPECT_EQ(pRoot->nGetPrio(), 32767);
@@ -73,7 +73,7 @@ TEST(cxaParseTree, HolderBuildsTopDownAndClosesBackToTheParent) {
   tree.vCloseBranch();
   EXPECT_EQ(tree.pCurrentBranch(), tree.pRoot.get());
   EXPECT_EQ(strTree(tree.pRoot.get()), "R{E{1 + T{2} _}}");
-  EXPECT_EQ(pE->pParent, tree.pRoot.get());
+  EXPECT_EQ(pE->pParent(), tree.pRoot.get());
   EXPECT_EQ(pE->nGetIDValue(), 7);
   EXPECT_EQ(pE->nGetPrio(), 10);
   EXPECT_TRUE(pE->bIsLeftRec());
@@ -203,9 +203,9 @@ TEST(cxaParseTree, TakingARunUnlinksItAndAppendingItMovesItWhole) {
     cxaParseBranch* const pT = pBranchChild(pRoot.get(), 1);
     cxaItemRun run = pE->takeRun(pChild(pE, c.nFrom), pChild(pE, c.nTo));
     EXPECT_EQ(run.pFirst()->pPrev(), nullptr);
-    EXPECT_EQ(run.pLast()->pNext, nullptr);
-    for (const cxaTreeItem* p = run.pFirst(); p != nullptr; p = p->pNext) {
-      EXPECT_EQ(p->pParent, nullptr);
+    EXPECT_EQ(run.pLast()->pNext(), nullptr);
+    for (const cxaTreeItem* p = run.pFirst(); p != nullptr; p = p->pNext()) {
+      EXPECT_EQ(p->pParent(), nullptr);
     }
     pT->vAppendRun(std::move(run));
     EXPECT_TRUE(run.bEmpty());
@@ -235,8 +235,8 @@ TEST(cxaParseTree, ExchangeSwapsPlacesBetweenTwoLists) {
   cxaTreeItem* const pC = pT->pFirst;
   cxaParseBranch::vExchange(pB, pC);
   EXPECT_EQ(strTree(pRoot.get()), "R{E{a c} T{b} A{x y z}}");
-  EXPECT_EQ(pB->pParent, pT);
-  EXPECT_EQ(pC->pParent, pE);
+  EXPECT_EQ(pB->pParent(), pT);
+  EXPECT_EQ(pC->pParent(), pE);
   EXPECT_EQ(pT->pFirst, pB);
   EXPECT_EQ(pT->pLast(), pB);
 
@@ -341,7 +341,10 @@ TEST(cxaParseTree, RandomListEditsAgreeWithASequenceModel) {
     auto pRoot = pTree("E{} T{}", pool);
     cxaParseBranch* const apList[2] = {pBranchChild(pRoot.get(), 0), pBranchChild(pRoot.get(), 1)};
     std::vector<cxaTreeItem*> model[2];
+    // Leaves and branches mixed: a leaf finds its parent through the
+    // siblings after it, a branch keeps its own.
     const auto pNewLeaf = [&]() -> std::unique_ptr<cxaTreeItem> {
+      if (nPick(3) == 0) return std::make_unique<cxaParseBranch>(5, 1, 1, false, false);
       return std::make_unique<cxaParseNode>(pool.pMake("x"));
     };
     for (int nStep = 0; nStep < 300; ++nStep) {
@@ -369,6 +372,9 @@ TEST(cxaParseTree, RandomListEditsAgreeWithASequenceModel) {
           cxaTreeItem* const pTaken = items[i];
           items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
           std::unique_ptr<cxaTreeItem> pItem = pList->pTakeChild(pTaken);
+          ASSERT_EQ(pItem->pParent(), nullptr);
+          ASSERT_EQ(pItem->pNext(), nullptr);
+          ASSERT_EQ(pItem->pPrev(), nullptr);
           if (nPick(2) == 0) others.push_back(pOther->pAppendChild(std::move(pItem)));
           break;
         }
@@ -395,7 +401,7 @@ TEST(cxaParseTree, RandomListEditsAgreeWithASequenceModel) {
       ASSERT_EQ(strLinkFault(pRoot.get()), "") << "step " << nStep;
       for (std::size_t n = 0; n < 2; ++n) {
         std::vector<cxaTreeItem*> seen;
-        for (cxaTreeItem* p = apList[n]->pFirst; p != nullptr; p = p->pNext) seen.push_back(p);
+        for (cxaTreeItem* p = apList[n]->pFirst; p != nullptr; p = p->pNext()) seen.push_back(p);
         ASSERT_EQ(seen, model[n]) << "step " << nStep;
         ASSERT_EQ(apList[n]->pLast(), model[n].empty() ? nullptr : model[n].back());
         if (!model[n].empty()) ASSERT_EQ(model[n].front()->pPrev(), nullptr);

@@ -67,7 +67,7 @@ std::vector<Placed> vecShownItems(const cxaParseBranch& root) {
       next.pop_back();
       continue;
     }
-    next.back() = pItem->pNext;
+    next.back() = pItem->pNext();
     if (static_cast<const cxaParseItem*>(pItem)->bIsPlaceholder()) continue;
     shown.emplace_back(pItem, next.size());
     if (pItem->bIsBranch()) next.push_back(static_cast<const cxaParseBranch*>(pItem)->pFirst);
