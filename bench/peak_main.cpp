@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,11 +45,15 @@ long nStatusKilobytes(const char* pszField) {
   return -1;
 }
 
+// Read at its exact size: a string stream's doublings would leave freed
+// megabytes resident, which the run measured after it would take up unseen.
 std::string strReadFile(const char* pszPath) {
-  std::ifstream in(pszPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::ifstream in(pszPath, std::ios::binary | std::ios::ate);
+  std::string strBytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+  strBytes.resize(static_cast<std::size_t>(in.gcount()));
+  return strBytes;
 }
 
 int nRun(char** argv) {
