@@ -18,10 +18,11 @@
 #include "foundation/ctkOwnedBlocks.h"
 #include "views/CAtomNames.h"
 
-static_assert(sizeof(CDisplayNode) == 32, "a box per token: keep the leaf small");
-static_assert(sizeof(CDisplayTextLeaf) == 40);
-static_assert(sizeof(CDisplayBranch) == 48, "bExpanded belongs in the leaf's tail padding");
-static_assert(sizeof(CDisplayTextBranch) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(CDisplayNode) == 24,
+              "a box per token: keep the leaf small");
+static_assert(sizeof(void*) != 8 || sizeof(CDisplayTextLeaf) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(CDisplayBranch) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(CDisplayTextBranch) == 56);
 
 // Boxes and child lists of one tree in blocks that name the arena, so that a
 // box finds its arena from its own address; labels too long to sit in their
@@ -162,6 +163,7 @@ const char* CDisplayNode::pHeapText(std::string_view text) {
 }
 
 void CBoxLabel::vSet(const char* pText, std::uint32_t nLength) {
+  m_nLength = nLength;
   if (nLength > kInline) {
     m_pText = pText;
     return;
@@ -171,8 +173,8 @@ void CBoxLabel::vSet(const char* pText, std::uint32_t nLength) {
   std::memcpy(m_szText, szBytes, kInline);
 }
 
-void CBoxLabel::vFreeHeap(std::uint32_t nLength) {
-  if (nLength > kInline) ::operator delete(const_cast<char*>(m_pText), nLength);
+void CBoxLabel::vFreeHeap() {
+  if (m_nLength > kInline) ::operator delete(const_cast<char*>(m_pText), m_nLength);
 }
 
 template <typename Box>
@@ -198,11 +200,11 @@ std::string_view CDisplayNode::strRuleLabel() const {
 }
 
 CDisplayTextLeaf::~CDisplayTextLeaf() {
-  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(static_cast<std::uint32_t>(nLabelSize()));
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap();
 }
 
 CDisplayTextBranch::~CDisplayTextBranch() {
-  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap(static_cast<std::uint32_t>(nLabelSize()));
+  if (nStore == BOX_STORE_HEAP) m_label.vFreeHeap();
 }
 
 // Out of line: inlined, the compiler would pair the global new it sees with

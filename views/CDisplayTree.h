@@ -22,6 +22,7 @@
 // on the heap and may join such a tree; a box of an arena tree must stay in
 // it and not outlive the root.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -95,8 +96,8 @@ struct CRgb {
 inline constexpr CRgb kDisplayFillDefault{204, 204, 204};
 inline constexpr CRgb kDisplayFrameDefault{170, 170, 170};
 
-// The text of a box that keeps its own label: up to kInline bytes in place,
-// longer ones in the box's store.
+// The text of a box that keeps its own label, with its length: up to
+// kInline bytes in place, longer ones in the box's store.
 class CBoxLabel {
  public:
   static constexpr std::uint32_t kInline = 8;
@@ -104,22 +105,25 @@ class CBoxLabel {
   // pText is the text in the box's store, or for a short label any text to
   // copy in.
   void vSet(const char* pText, std::uint32_t nLength);
-  const char* pData(std::uint32_t nLength) const { return nLength <= kInline ? m_szText : m_pText; }
+  std::string_view text() const {
+    return {m_nLength <= kInline ? m_szText : m_pText, m_nLength};
+  }
   // Gives a heap copy back; for heap boxes only.
-  void vFreeHeap(std::uint32_t nLength);
+  void vFreeHeap();
 
  private:
   union {
     const char* m_pText;
     char m_szText[kInline];
   };
+  std::uint32_t m_nLength = 0;
 };
 
 // One box; a leaf box stands for a token. No virtual functions: bLeaf tells
 // the two kinds apart, and a box per token makes every byte count: a leaf
-// made from a parse leaf is 32 bytes and reads its label from that leaf's
+// made from a parse leaf is 24 bytes and reads its label from that leaf's
 // token, a leaf with a label of its own 40 (CDisplayTextLeaf); a branch made
-// from a parse branch 48, one with a label of its own 56.
+// from a parse branch 40, one with a label of its own 56.
 class CDisplayNode {
  public:
   // A leaf on the heap with its own copy of text; pItem is not owned and may
@@ -142,9 +146,7 @@ class CDisplayNode {
   // a leaf made from a parse leaf, as long as that leaf's token).
   std::string_view strLabel() const;
   // Its length; for most boxes without looking at the text.
-  std::size_t nLabelSize() const {
-    return m_bItemLabel && !bLeaf ? strLabel().size() : m_nLabel;
-  }
+  std::size_t nLabelSize() const;
 
   // Labels up to this long sit in the box itself: most tokens are short.
   static constexpr std::uint32_t kInlineLabel = CBoxLabel::kInline;
@@ -157,16 +159,22 @@ class CDisplayNode {
   std::int32_t nLevel = 0;
   std::int32_t nSpan = 0;
 
+  // Every box is drawn in these colours: they are the class's, not kept in
+  // each box (6 bytes a box).
+  static constexpr CRgb crFill = kDisplayFillDefault;
+  static constexpr CRgb crFrame = kDisplayFrameDefault;
+
  private:
-  // The label's length; for a branch that reads its rule's name, the slot
-  // of the name in its tree, so that the label needs no look at the item.
-  std::uint32_t m_nLabel;
+  // A leaf reading its token's text whose length does not fit m_nLabel
+  // counts it instead.
+  static constexpr std::uint32_t kLongLabel = (1u << 24) - 1;
+  // The label's length for a leaf that reads its token's text (kLongLabel
+  // from there on); for a branch that reads its rule's name, the slot of the
+  // name in its tree. Boxes with a label of their own keep its length beside
+  // it. The flags share the word.
+  std::uint32_t m_nLabel : 24;
 
  public:
-  CRgb crFill = kDisplayFillDefault;
-  CRgb crFrame = kDisplayFrameDefault;
-  // The flags share the last byte; a branch's bExpanded fills the padding
-  // behind it.
   bool bLeaf : 1;
   // New or covering other text since the last evaluation (CTreeChanges.h).
   bool bChanged : 1 = false;
@@ -177,6 +185,9 @@ class CDisplayNode {
   bool m_bItemLabel : 1;
 
  protected:
+  // A branch's (CDisplayBranch::bExpanded), in the flags' word.
+  bool bExpanded : 1 = true;
+
   friend class CBoxArena;
   friend class CDisplayBranch;
   // bItemLabel: the label is pItem's, and nLength its length (for a branch,
@@ -184,7 +195,7 @@ class CDisplayNode {
   CDisplayNode(bool bIsLeaf, std::uint32_t nLength, const cxaParseItem* pItem,
                std::uint8_t nBoxStore, bool bItemLabel = false)
       : pParseNode(pItem),
-        m_nLabel(nLength),
+        m_nLabel(bItemLabel ? std::min(nLength, kLongLabel) : 0),
         bLeaf(bIsLeaf),
         nStore(nBoxStore),
         m_bItemLabel(bItemLabel) {}
@@ -254,7 +265,8 @@ class CDisplayBranch : public CDisplayNode {
   // this branch's store (pMakeLeaf, pMakeBranch).
   void vAppendAll(std::unique_ptr<CDisplayNode>* pFirst, std::size_t nCount);
 
-  bool bExpanded = true;
+  // 1 when made; kept in the flags' word of the box.
+  using CDisplayNode::bExpanded;
   CBoxList children;
 
  protected:
@@ -294,10 +306,16 @@ inline const CBoxLabel& CDisplayNode::ownLabel() const {
 }
 
 inline std::string_view CDisplayNode::strLabel() const {
-  if (!m_bItemLabel) return {ownLabel().pData(m_nLabel), m_nLabel};
+  if (!m_bItemLabel) return ownLabel().text();
   if (!bLeaf) return strRuleLabel();
   const char* const pszText = static_cast<const cxaParseNode*>(pParseNode)->pGetToken()->pszText;
-  return {pszText != nullptr ? pszText : kNoText.data(), m_nLabel};
+  if (pszText == nullptr) return kNoText;
+  return m_nLabel != kLongLabel ? std::string_view(pszText, m_nLabel) : std::string_view(pszText);
+}
+
+inline std::size_t CDisplayNode::nLabelSize() const {
+  if (m_bItemLabel && bLeaf && m_nLabel != kLongLabel) return m_nLabel;
+  return strLabel().size();
 }
 
 // What a visit says of the box it was given.

@@ -365,6 +365,30 @@ TEST(CDisplayTreeArena, BuildsTheBoxesOfTheHeapBuild) {
   }
 }
 
+// A leaf box keeps the length of its token's text in 24 bits: texts from
+// 16 MB on are counted when asked, in arena and heap trees alike.
+TEST(CDisplayTreeArena, TokenTextsLongerThanTheBoxCountsAreLabelledWhole) {
+  ParseTreeText text;
+  cxaParseTree holder;
+  const std::vector<std::size_t> lengths = {(std::size_t{1} << 24) - 2, (std::size_t{1} << 24) - 1,
+                                            (std::size_t{1} << 24) + 3, 5};
+  for (const std::size_t nLength : lengths) {
+    holder.pAddLeaf(text.pToken(std::string(nLength, 'q').c_str()));
+  }
+  for (const bool bArena : {true, false}) {
+    SCOPED_TRACE(bArena ? "arena" : "heap");
+    const auto pDisplay = pBuildDisplayTree(holder.pRoot.get(), text.atoms, true, bArena);
+    ASSERT_EQ(pDisplay->children.size(), lengths.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      const CDisplayNode& box = *pDisplay->children[i];
+      EXPECT_EQ(box.nLabelSize(), lengths[i]);
+      EXPECT_EQ(box.strLabel().size(), lengths[i]);
+      EXPECT_EQ(box.strLabel().data(),
+                static_cast<const cxaParseNode*>(box.pParseNode)->pszGetText());
+    }
+  }
+}
+
 // Heap boxes appended to an arena tree, and arena boxes appended to it
 // later, are freed with the tree (a leak or double free shows under the
 // sanitizers); an arena tree with boxes appended after the build stays the
