@@ -108,6 +108,10 @@ class CBoxArena {
     return pCopy;
   }
 
+  // Frees p, from ::operator new(nBytes), with the arena; on a throw the
+  // caller still owns it.
+  void vKeep(void* p, std::size_t nBytes) { m_large.emplace_back(p, nBytes); }
+
   // Set once the tree holds a heap box: from then on destroying a box must
   // run the destructors below it.
   bool bWalk = false;
@@ -362,6 +366,20 @@ void CDisplayBranch::vAppendAll(std::unique_ptr<CDisplayNode>* pFirst, std::size
   vReserve(children.m_nSize + nCount);
   std::uninitialized_move(pFirst, pFirst + nCount, children.m_pData + children.m_nSize);
   children.m_nSize += static_cast<std::uint32_t>(nCount);
+}
+
+void CDisplayBranch::vTakeList(std::unique_ptr<CDisplayNode>* pData, std::size_t nCount,
+                               std::size_t nCapacity) {
+  assert(children.m_pData == nullptr && nCount <= nCapacity);
+  if (nCapacity > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("a box with more than 4 G children");
+  }
+  if (nStore != BOX_STORE_HEAP) {
+    CBoxArena::pOf(this)->vKeep(pData, nCapacity * sizeof(CBoxList::value_type));
+  }
+  children.m_pData = pData;
+  children.m_nSize = static_cast<std::uint32_t>(nCount);
+  children.m_nCapacity = static_cast<std::uint32_t>(nCapacity);
 }
 
 void vPrintDisplayTree(std::ostream& out, const CDisplayBranch& root) {

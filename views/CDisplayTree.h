@@ -264,6 +264,10 @@ class CDisplayBranch : public CDisplayNode {
   // without room grows to exactly the new count. The boxes must come from
   // this branch's store (pMakeLeaf, pMakeBranch).
   void vAppendAll(std::unique_ptr<CDisplayNode>* pFirst, std::size_t nCount);
+  // Makes pData[0, nCount) the children of this childless branch, the array
+  // and all: pData comes from ::operator new(nCapacity * sizeof *pData), and
+  // the boxes from this branch's store. The tree frees the array.
+  void vTakeList(std::unique_ptr<CDisplayNode>* pData, std::size_t nCount, std::size_t nCapacity);
 
   // 1 when made; kept in the flags' word of the box.
   using CDisplayNode::bExpanded;
