@@ -751,7 +751,15 @@ void BM_LexoParseFresh(benchmark::State& state) {
   vCount(state, static_cast<std::int64_t>(w.strText.size()), w.nTokens);
   std::vector<std::string> vecPeak{"run", LEXO_BINARY};
   vecPeak.insert(vecPeak.end(), vecArgs.begin(), vecArgs.end());
-  state.counters["peak_B/token"] = dBytesPerToken(dPeakKilobytes(vecPeak), w, true);
+  const double dPeak = dPeakKilobytes(vecPeak);
+  state.counters["peak_B/token"] = dBytesPerToken(dPeak, w, true);
+  // The same less what the program takes on a sample of one token (its
+  // code, libraries and allocator, some 9 MB): what the sample costs.
+  const ScratchFile one("1", "workload");
+  vecPeak[vecPeak.size() - 2] = one.strPath();
+  const double dProgram = dPeakKilobytes(vecPeak);
+  state.counters["growth_B/token"] =
+      dPeak < 0 || dProgram < 0 ? -1 : dBytesPerToken(dPeak - dProgram, w, true);
 }
 
 // The parse's events turned into the parse tree, alone: the simplification
