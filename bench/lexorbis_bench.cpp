@@ -822,13 +822,23 @@ BENCHMARK(BM_TreeWindowZoomStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TreeFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeChanges)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeSvg)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The stages at 10^7 tokens run several times (a run takes about a second):
+// the first runs of a process at that size also pay for taking the memory
+// from the system, page by page, before it is reused, which on a virtual
+// machine costs as much again as the stage (BM_LexoParseFresh measures a
+// fresh process, that cost and all).
+constexpr double kLongRun = 8;
+BENCHMARK(BM_Tokenize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tokenize)->Arg(10000000)->MinTime(kLongRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Parse)->Arg(10000000)->MinTime(kLongRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Evaluate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EvaluateTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EvaluateTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EvaluateTree)->Arg(10000000)->MinTime(kLongRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LexoParseFresh)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rebalance)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayTree)->Arg(10000000)->MinTime(kLongRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonTokenize)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonEvaluate)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MatchJsonCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
