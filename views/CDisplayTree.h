@@ -15,7 +15,8 @@
 // The builder places the boxes, their long labels and their child lists in
 // an arena that the root owns, so that a box per token costs no heap call and
 // the tree goes in one step; a child list the builder fills is exactly as
-// long as the branch's children, and boxes read their labels from their
+// long as the branch's children (the root's is the array its boxes gathered
+// in, up to twice as long), and boxes read their labels from their
 // parse items (a leaf its token's text, a branch its rule's name, kept once
 // per rule) instead of keeping a copy. Boxes made on the heap
 // (CDisplayNode::pNew, CDisplayBranch::pNew) keep their label and child list

@@ -73,7 +73,7 @@ std::unique_ptr<CDisplayBranch> pBuildDisplayTree(const cxaParseBranch* pRoot,
   // walk of its parent goes on, as a recursive build would do it. The boxes
   // of the open branches collect on one shared stack and move into their
   // branch when it is done, so that every child list is allocated once, at
-  // its final size. The root's boxes, mostly by far the most (the links of
+  // its final size. The root's boxes, usually by far the most (the links of
   // the top rule's chain), collect in an array of their own that becomes
   // the root's list: on the stack and then in a copy they would take twice
   // the room at the build's peak.
