@@ -438,12 +438,7 @@ bool cxAnalyzer::bParseRule(std::int32_t nTarget, const cxTokenList& list, std::
         std::int32_t nNext;  // what the next token must be, or kDispatchAnyNext
         if (j < jEnd) {
           M = alternatives[j++];
-          // A left-recursive continuation whose second element is a token can
-          // only succeed when that token comes next. (Plans know it of their
-          // steps; this is the reference their differential test holds them to.)
-          nNext = s == M->nRuleAtom && M->nCount >= 2 && M->apElements[1]->nMType == ATM_MTYPE_TOKEN
-                      ? M->apElements[1]->nAtmType
-                      : kDispatchAnyNext;
+          nNext = nDispatchNextAtom(*M, s);
         } else if (k < nSteps) {
           const cxaDispatchStep& step = pSteps[k++];
           if (step.pDef == nullptr) {

@@ -25,16 +25,6 @@ void vAppendNew(std::vector<std::int32_t>& run, const std::vector<std::int32_t>&
   }
 }
 
-// The filter the recognition loop applies to each alternative it tries: one
-// that continues the item's own rule with a token can only match when that
-// token comes next.
-std::int32_t nNextAtomOf(const cxaRuleDef& def, std::int32_t nItem) {
-  if (nItem == def.nRuleAtom && def.nCount >= 2 && def.apElements[1]->nMType == ATM_MTYPE_TOKEN) {
-    return def.apElements[1]->nAtmType;
-  }
-  return kDispatchAnyNext;
-}
-
 }  // namespace
 
 void cxaDispatchTable::vClear() {
@@ -171,7 +161,7 @@ const cxaDispatchPlan* cxaDispatchTable::pBuild(std::int32_t nRule, std::int32_t
     const auto nAt = static_cast<std::int32_t>(k);
     if (!fate.bFails) {
       vEndRun();
-      pPlan->steps.push_back({pDef, nNextAtomOf(*pDef, nItem), 0, 0, 0, 0, nAt, nAt + 1});
+      pPlan->steps.push_back({pDef, nDispatchNextAtom(*pDef, nItem), 0, 0, 0, 0, nAt, nAt + 1});
       continue;
     }
     if (!bInRun) {

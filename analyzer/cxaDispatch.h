@@ -17,13 +17,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analyzer/cxAtomTable.h"
+#include "analyzer/cxaRuleDef.h"
+
 class cxAnalyzer;
-class cxaRuleDef;
 
 // What a step's alternative needs of the token after the item, when it
 // continues the item's rule on the left with a token: its atom. Others
 // need nothing of it.
 inline constexpr std::int32_t kDispatchAnyNext = std::numeric_limits<std::int32_t>::min();
+
+// The filter the recognition loop applies to each alternative it tries for
+// an item of atom nItem: one that continues the item's own rule with a token
+// can only match when that token comes next. A plan works it out once for
+// each of its steps (cxaDispatchStep::nNextAtom).
+inline std::int32_t nDispatchNextAtom(const cxaRuleDef& def, std::int32_t nItem) {
+  if (nItem == def.nRuleAtom && def.nCount >= 2 && def.apElements[1]->nMType == ATM_MTYPE_TOKEN) {
+    return def.apElements[1]->nAtmType;
+  }
+  return kDispatchAnyNext;
+}
 
 struct cxaDispatchStep {
   const cxaRuleDef* pDef;  // the alternative to try; nullptr for a run that fails

@@ -82,7 +82,7 @@ class CSvgBuffer {
 };
 
 // A one-pixel frame on the pixels just inside rc, shrunk by nInset: the
-// stroke runs along the middle of those pixels. crFill nullptr: no fill.
+// stroke runs along the middle of those pixels. pFill nullptr: no fill.
 void vWriteFrame(CSvgBuffer& out, const CBoxRect& rc, std::int32_t nInset, const CRgb* pFill,
                  CRgb crStroke) {
   out << "<rect x=\"";
